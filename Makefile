@@ -1,0 +1,60 @@
+# Thin wrapper around CMake. `make run` and `make test` are the two commands
+# that a fresh checkout needs; both install missing Debian packages first.
+BUILD    ?= build
+ASAN     ?= build-asan
+JOBS     ?= $(shell nproc)
+CMAKE    ?= cmake
+GEN      := -G Ninja
+RUNARGS  ?=
+
+.PHONY: all deps build build-asan run test test-normal test-asan bench fuzz video deb clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	$(CMAKE) -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN)/build.ninja:
+	$(CMAKE) -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_SANITIZE=ON -DVELLORUM_BENCH=OFF
+
+build: deps $(BUILD)/build.ninja
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+build-asan: deps $(ASAN)/build.ninja
+	$(CMAKE) --build $(ASAN) -j $(JOBS)
+
+# Runs the program on the sample report and the sample module in a window.
+run: build
+	./$(BUILD)/vellorum -C $(BUILD)/sample $(RUNARGS)
+
+test-normal: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Every test in a normal build, then again under the sanitizers.
+test: test-normal test-asan
+
+bench: build
+	@bash scripts/install-deps.sh bench
+	@bash bench/run.sh $(BUILD)
+
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@bash scripts/fuzz.sh
+
+video: build
+	@bash scripts/install-deps.sh video
+	@bash tools/record/make_video.sh $(BUILD)
+
+deb: build
+	@bash scripts/install-deps.sh deb
+	cd $(BUILD) && cpack -G DEB
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

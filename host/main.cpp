@@ -1,0 +1,2 @@
+// Temporary entry until the hosts land.
+int main() { return 0; }

@@ -1,0 +1,43 @@
+// The photo viewer: the 320x240 two-page photo screen, the photo file and the
+// photo lists, the caption and bottom strips, and the slide show.
+#pragma once
+#include <cstdint>
+
+void loadPhotoViewer(); // initial values of the viewer's variables and buffers
+
+// Photo screen
+extern uint16_t hiddenPageOffset;
+extern uint16_t shownPageOffset;
+void enterPhotoScreen();
+void writeLinearToPage(const uint8_t* source, int rows, uint16_t destination);
+void presentPhotoFrame(const uint8_t* frame);
+void leavePhotoScreen(); // mode 12h with every colour black; the menu loop redraws
+
+// Photo file and lists
+extern const uint8_t* currentList;
+extern int16_t currentIndex;
+extern int16_t lastIndex;
+extern uint16_t captionIndex;
+extern uint8_t photoPalette[768];
+extern uint8_t photoPixels[64000];
+int16_t lastPhotoIndex(const uint8_t* list);
+void loadPhoto(); // currentList[currentIndex]; ends the program on any failure
+void setPhotoPalette();
+
+// Caption strip
+void composeCaption(uint16_t index);
+void drawCaptionGlyph(const uint8_t* glyph, uint8_t* destination);
+void drawCaptionStrip(uint16_t index);
+void drawBottomStrip();
+
+// Mosaic transition and slide navigation
+extern uint8_t mosaicBuffer[64000];
+extern int16_t blockSize;
+extern int16_t blockStep;
+extern uint16_t stepsLeft;
+extern uint16_t fadeLevel;
+void runSlideShow(); // returns when Esc has left the photo screen
+void renderMosaic(int16_t size);
+void runMosaicSteps(uint16_t frames, int16_t step);
+void setFadedPalette(uint16_t level);
+void transitionToPhoto();

@@ -1,0 +1,112 @@
+// The stand-in PC as a whole: it owns the VGA adapter, the BIOS keyboard, the
+// DOS services and the sound card, keeps virtual time, and talks to a Host
+// (the window, the headless runner, or a test) through the Host interface.
+// Exactly one Machine is current at a time; the free functions in vga::,
+// bios::, dos:: and music:: act on it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Machine;
+
+// A picture as a monitor shows it, 0x00RRGGBB per pixel, row-major.
+// Sizes: 720x400 text mode, 640x480 mode 12h, 320x240 photo screen
+// (line doubling undone), 320x200 plain mode 13h.
+struct Picture {
+    static constexpr int MaxWidth = 720;
+    static constexpr int MaxHeight = 480;
+    int width = 0;
+    int height = 0;
+    uint32_t pixels[MaxWidth * MaxHeight];
+};
+
+struct MachineConfig {
+    int gusPort = 0;                // where the sound card answers: 0 any port, else 0x220..0x290
+    std::string currentDirectory = "."; // the program's current directory
+    bool renderSound = true;        // false: the card plays silently (no mixing at all)
+};
+
+// What the machine asks of the world around it.
+class Host {
+public:
+    virtual ~Host() = default;
+    // At the start of every vertical retrace; `frame` counts retraces since
+    // power-on, from 0. The host may ask for the picture, press keys, or stop.
+    virtual void onRetrace(Machine& machine, uint64_t frame) = 0;
+    // The program looks for a key (INT 16h 00h, 10h or 11h) and none waits.
+    virtual void onKeyWanted(Machine& machine) { (void)machine; }
+    // Bytes the program printed through DOS, in code page 437.
+    virtual void onConsoleOutput(const uint8_t* text, size_t count) { (void)text; (void)count; }
+    // One line of diagnostics from the platform, without a line end.
+    virtual void onDiagnostic(const char* line);
+};
+
+class Vga;
+class Keyboard;
+class Dos;
+class MusicCard;
+
+class Machine {
+public:
+    explicit Machine(Host& host, MachineConfig config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Powers on, loads the program (`load` sets its variables to their initial
+    // values), runs `entry` until the program terminates or the host stops the
+    // run, and returns the exit status.
+    int run(void (*load)(), void (*entry)());
+
+    // From a host callback: ends the run at once with that status.
+    [[noreturn]] void stop(int exitStatus);
+
+    // Types a key into the BIOS buffer; false when the buffer is full (the key is dropped).
+    bool pressKey(uint8_t scanCode, uint8_t character);
+
+    uint64_t frame() const;      // retraces since power-on
+    int64_t timePicoseconds() const; // virtual time since power-on
+    double refreshRate() const;  // of the current timing, in Hz
+
+    // The picture of the current retrace, and whether anything that shows
+    // (memory, DAC, display registers) changed since the last scanout.
+    void scanout(Picture& picture);
+    bool pictureChanged() const;
+
+    // 44100 Hz, 16-bit signed native-endian stereo. Safe to call from the
+    // host's audio thread while the program runs.
+    void renderAudio(int16_t* stereo, size_t frames);
+
+    Host& host() { return host_; }
+    const MachineConfig& config() const { return config_; }
+    Vga& vga() { return *vga_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    Dos& dos() { return *dos_; }
+    MusicCard& musicCard() { return *music_; }
+
+    // Called by the platform when it lets time run (internal).
+    void advanceTo(int64_t picoseconds);
+
+private:
+    Host& host_;
+    MachineConfig config_;
+    std::unique_ptr<Vga> vga_;
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Dos> dos_;
+    std::unique_ptr<MusicCard> music_;
+};
+
+// The machine the program runs on now.
+Machine& current();
+
+// Thrown by dos::terminate and Machine::stop, caught by Machine::run: the one
+// exception in the system, carrying the exit status to the host.
+struct ProgramExit {
+    int status;
+};
+
+} // namespace platform

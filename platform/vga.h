@@ -1,0 +1,30 @@
+// The VGA adapter of the stand-in PC: its registers behind port I/O, the four
+// 64 KB planes behind the A000h window, the DAC, scanout and beam timing.
+// The program reaches it only through the functions in namespace vga.
+#pragma once
+#include <cstdint>
+
+namespace vga {
+
+// Port I/O as the program's OUT and IN instructions do it. outw writes the low
+// byte to `port` and the high byte to `port + 1`, as a 16-bit OUT does.
+void out(uint16_t port, uint8_t value);
+void outw(uint16_t port, uint16_t word);
+uint8_t in(uint16_t port);
+
+// Stores into the A000h window (the program never reads video memory).
+// Offsets are 16-bit: an offset past 64 KB wraps as the segment offset does.
+void writeByte(uint16_t offset, uint8_t value);
+void writeWord(uint16_t offset, uint16_t word); // low byte at offset, high at offset + 1
+void fillBytes(uint16_t offset, uint8_t value, uint32_t count);  // REP STOSB
+void fillWords(uint16_t offset, uint16_t word, uint32_t count);  // REP STOSW
+void copyBytes(uint16_t offset, const uint8_t* source, uint32_t count); // REP MOVSB
+
+// The two beam waits, each the same as the program's polling loop on 3DAh but
+// moving virtual time straight to the moment it would end:
+// waitRetraceStart: while bit 3 is 1, then until bit 3 is 1 (start of the next vertical retrace).
+// waitDisplayActive: while bit 0 is 1 (until the display is active).
+void waitRetraceStart();
+void waitDisplayActive();
+
+} // namespace vga

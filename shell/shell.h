@@ -1,0 +1,37 @@
+// The program shell: start-up and shutdown, the main menu, the sixteen-colour
+// palette and screen services, and glyph drawing.
+#pragma once
+#include <cstdint>
+
+// --- Start-up and shutdown -------------------------------------------------
+// Sets every variable of the program to its initial value, as loading the
+// program from disk does. Calls the other parts' load functions too.
+void loadProgram();
+// The program's entry: start-up, then the main menu. Never returns.
+[[noreturn]] void programEntry();
+void startMusic();
+void stopMusic();
+[[noreturn]] void leaveProgram();
+
+// --- Sixteen-colour palette and screen services ----------------------------
+extern uint8_t workingPalette[48];
+void waitRetrace(); // start of the next vertical retrace
+void fadeOut(const uint8_t* palette);
+void fadeIn(const uint8_t* palette);
+void loadPalette16(const uint8_t* palette);
+void clearDac();
+void screenOff();
+void screenOn();
+
+// --- Glyphs ------------------------------------------------------------------
+void drawGlyph(int glyphIndex, uint16_t videoOffset);
+void drawGlyphInverted(int glyphIndex, uint16_t videoOffset);
+
+// --- Main menu ---------------------------------------------------------------
+extern uint16_t menuSelection;
+void prepareMenuScreen();
+// Draws the menu, fades it in and runs the menu loop; every excursion comes
+// back to the top of the loop. Never returns.
+[[noreturn]] void showMenu();
+void drawMenuRow(int row, bool highlighted);
+void moveMenuSelection(uint8_t scanCode);

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "data/tables.h"
+TEST(Smoke, PhotoListsEndInSentinel) { EXPECT_EQ(data::PhotoLists[89], 0xFF); }
