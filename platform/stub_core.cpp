@@ -2,7 +2,6 @@
 #include "platform/bios.h"
 #include "platform/diag.h"
 #include "platform/dos.h"
-#include "platform/music.h"
 #include "platform/vga.h"
 namespace vga {
 void out(uint16_t, uint8_t) {}
@@ -35,16 +34,6 @@ Result freeMemory(uint16_t) { return {false, 0}; }
 [[noreturn]] void terminate(uint8_t) { throw 0; }
 EntryRegisters entryRegisters() { return {0x100, 0x2000, 0x400}; }
 } // namespace dos
-namespace music {
-uint16_t soundPort = 0;
-uint16_t musicStatus = 1;
-void musicInit() {}
-void musicSetDefaults() {}
-void musicLoad(const char*) {}
-void musicStart() {}
-void musicStop() {}
-void musicFree() {}
-} // namespace music
 namespace platform {
 void diagnostic(const char*, ...) {}
 } // namespace platform
