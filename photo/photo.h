@@ -25,6 +25,9 @@ void loadPhoto(); // currentList[currentIndex]; ends the program on any failure
 void setPhotoPalette();
 
 // Caption strip
+// The caption block as the program holds it: a copy of data::CaptionBlockImage
+// made at load, its pieces reached by the offsets in data/data.h.
+extern uint8_t captionBlock[27952];
 void composeCaption(uint16_t index);
 void drawCaptionGlyph(const uint8_t* glyph, uint8_t* destination);
 void drawCaptionStrip(uint16_t index);

@@ -1,0 +1,146 @@
+// The slide show: the mosaic reveal of the first photo, the key loop, and the
+// 49-frame transition (dissolve while the colours fade out, load, resolve
+// while they fade in). The fades leave entries 0..13 alone, so both strips
+// stay lit throughout.
+#include <cstring>
+
+#include "data/data.h"
+#include "photo/photo.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/vga.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int Width = 320;
+constexpr int Height = 200;
+constexpr uint8_t FirstFadedEntry = 14;
+
+constexpr uint8_t ScanEsc = 0x01;
+constexpr uint8_t ScanMinus = 0x0C;
+constexpr uint8_t ScanPlus = 0x0D; // the = key, + with Shift
+constexpr uint8_t ScanKeypadMinus = 0x4A;
+constexpr uint8_t ScanKeypadPlus = 0x4E;
+
+} // namespace
+
+uint8_t mosaicBuffer[64000];
+int16_t blockSize = 0;
+int16_t blockStep = 0;
+uint16_t stepsLeft = 0;
+uint16_t fadeLevel = 0;
+
+void loadPhotoViewer() {
+    hiddenPageOffset = 2400;
+    shownPageOffset = 21600;
+    currentList = nullptr;
+    currentIndex = 0;
+    lastIndex = 0;
+    captionIndex = 0;
+    std::memset(photoPalette, 0, sizeof photoPalette);
+    std::memset(photoPixels, 0, sizeof photoPixels);
+    std::memset(mosaicBuffer, 0, sizeof mosaicBuffer);
+    std::memcpy(captionBlock, data::CaptionBlockImage, sizeof captionBlock);
+    blockSize = 0;
+    blockStep = 0;
+    stepsLeft = 0;
+    fadeLevel = 0;
+}
+
+// Every block is one colour, that of its top-left photo pixel, read once.
+// Each row of a band is the same run of block colours, so the band's first
+// row is filled block by block and the rows below it are copies of it: the
+// cost of a frame falls as the blocks grow.
+void renderMosaic(int16_t size) {
+    const int b = size;
+    for (int y = 0; y < Height; y += b) {
+        const int bandHeight = b < Height - y ? b : Height - y;
+        const uint8_t* top = &photoPixels[y * Width];
+        uint8_t* first = &mosaicBuffer[y * Width];
+        if (b == 1) {
+            std::memcpy(first, top, Width);
+        } else {
+            for (int x = 0; x < Width; x += b)
+                std::memset(first + x, top[x], static_cast<size_t>(b < Width - x ? b : Width - x));
+        }
+        for (int row = 1; row < bandHeight; ++row)
+            std::memcpy(first + row * Width, first, Width);
+    }
+}
+
+void runMosaicSteps(uint16_t frames, int16_t step) {
+    blockStep = step;
+    for (stepsLeft = frames; stepsLeft > 0; --stepsLeft) {
+        renderMosaic(blockSize);
+        presentPhotoFrame(mosaicBuffer);
+        blockSize = static_cast<int16_t>(blockSize + blockStep);
+    }
+}
+
+// No retrace wait of its own: the frames around it pace it.
+void setFadedPalette(uint16_t level) {
+    vga::out(0x3C8, FirstFadedEntry);
+    for (int i = FirstFadedEntry * 3; i < 768; ++i)
+        vga::out(0x3C9, static_cast<uint8_t>((photoPalette[i] * level) >> 4));
+}
+
+void transitionToPhoto() {
+    // photoPixels still holds the old photo: the first frame (block size 1)
+    // shows it unchanged, and the dissolve grows from there.
+    fadeLevel = 16;
+    blockSize = 1;
+    for (int i = 0; i < 17; ++i) {
+        runMosaicSteps(1, 2);
+        setFadedPalette(fadeLevel);
+        --fadeLevel;
+    }
+    // The photo area is black now; the new caption replaces the old at once.
+    loadPhoto();
+    blockSize = 32;
+    fadeLevel = 0;
+    for (int i = 0; i < 16; ++i) {
+        setFadedPalette(fadeLevel);
+        runMosaicSteps(1, -1);
+        ++fadeLevel;
+    }
+    setFadedPalette(16);
+    runMosaicSteps(16, -1);
+}
+
+void runSlideShow() {
+    enterPhotoScreen();
+    lastIndex = lastPhotoIndex(currentList);
+    currentIndex = 0;
+    loadPhoto();
+    setPhotoPalette(); // entries 0..13, the strips' colours, come from this photo only
+    drawBottomStrip();
+    blockSize = 32;
+    runMosaicSteps(32, -1);
+
+    for (;;) {
+        waitRetrace();
+        dos::flushKeyboard(); // keys typed during a transition are dropped
+        switch (bios::scanCode(bios::waitKey())) {
+        case ScanMinus:
+        case ScanKeypadMinus:
+            if (currentIndex > 0) {
+                --currentIndex;
+                transitionToPhoto();
+            }
+            break;
+        case ScanPlus:
+        case ScanKeypadPlus:
+            if (currentIndex != lastIndex) {
+                ++currentIndex;
+                transitionToPhoto();
+            }
+            break;
+        case ScanEsc:
+            leavePhotoScreen();
+            return;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,168 @@
+// The main menu. Every excursion (a slide show or a text) returns here and
+// the menu is drawn afresh from the top of showMenu's outer loop; nothing an
+// excursion drew survives in rows 0..476, and the highlight stays where it was.
+#include "data/data.h"
+#include "data/tables.h"
+#include "photo/photo.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/vga.h"
+#include "shell/shell.h"
+#include "textpages/textpages.h"
+
+namespace {
+
+constexpr uint16_t SequencerIndex = 0x3C4;
+constexpr uint8_t MapMask = 0x02;
+constexpr uint8_t LabelPlaneMask = 0x04;             // labels live in plane 2 alone
+constexpr uint16_t MenuBackgroundShownBytes = 38160; // rows 0..476
+constexpr uint32_t ScreenBytes = 38400;              // 480 rows of 80
+constexpr uint16_t FirstLabelCell = 3922;            // x 16, y 49
+constexpr uint16_t LabelRowStride = 1040;            // 13 pixel rows
+
+constexpr uint8_t ScanEsc = 0x01;
+constexpr uint8_t ScanEnter = 0x1C;
+constexpr uint8_t ScanUp = 0x48;
+constexpr uint8_t ScanDown = 0x50;
+
+enum class MenuActionKind : uint8_t { Nothing, SlideShow, Text };
+
+struct MenuAction {
+    MenuActionKind kind;
+    uint16_t value; // a list's offset in PhotoLists, or a text's in TextPageBlock
+};
+
+// Where the n-th list of PhotoLists starts: lists are found by their 0xFF.
+constexpr uint16_t photoListStart(int n) {
+    uint16_t offset = 0;
+    while (n-- > 0)
+        while (data::PhotoLists[offset++] != 0xFF) {
+        }
+    return offset;
+}
+
+constexpr MenuAction slides(int list) {
+    return {MenuActionKind::SlideShow, photoListStart(list)};
+}
+constexpr MenuAction text(uint16_t offset) {
+    return {MenuActionKind::Text, offset};
+}
+constexpr MenuAction nothing() {
+    return {MenuActionKind::Nothing, 0};
+}
+
+constexpr MenuAction MenuActionTable[data::MenuRows] = {
+    slides(0),  slides(1),  slides(2),  slides(3),  slides(4),  nothing(),  text(4886),
+    text(0),    text(5703), text(976),  text(2987), nothing(),  slides(5),  slides(6),
+    slides(7),  slides(8),  slides(9),  slides(10), slides(11), slides(12), nothing(),
+    slides(13), slides(14), slides(15), slides(16),
+};
+
+void selectMapMask(uint8_t planes) {
+    vga::outw(SequencerIndex, static_cast<uint16_t>(planes << 8 | MapMask));
+}
+
+void openSlideShow(uint16_t listOffset) {
+    currentList = &data::PhotoLists[listOffset];
+    fadeOut(data::MenuPalette);
+    runSlideShow(); // ends in leavePhotoScreen: mode 12h, every colour black
+}
+
+void openText(uint16_t offset) {
+    textStartOffset = offset;
+    fadeOut(data::MenuPalette);
+    selectMapMask(0x0F);
+    vga::fillBytes(0, 0, ScreenBytes);
+    drawTextBanner();
+    fadeIn(data::TextPalette);
+    runTextPageReader();
+    // Entries 0..15 are black again, so the menu is redrawn unseen without
+    // a mode set; rows 477..479 keep the banner's bottom rows.
+    fadeOut(data::TextPalette);
+}
+
+// One menu pass: reads keys until an excursion has come back (then the
+// caller draws the menu afresh) or Esc ends the program.
+void runMenuLoop() {
+    for (;;) {
+        waitRetrace();
+        dos::flushKeyboard(); // drops type-ahead and the auto-repeat of a held key
+        const uint8_t scan = bios::scanCode(bios::waitKey());
+        switch (scan) {
+        case ScanUp:
+        case ScanDown:
+            moveMenuSelection(scan);
+            break;
+        case ScanEnter: {
+            const MenuAction& action = MenuActionTable[menuSelection];
+            if (action.kind == MenuActionKind::SlideShow) {
+                openSlideShow(action.value);
+                return;
+            }
+            if (action.kind == MenuActionKind::Text) {
+                openText(action.value);
+                return;
+            }
+            break;
+        }
+        case ScanEsc:
+            leaveProgram();
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+uint16_t menuSelection = 6;
+
+void prepareMenuScreen() {
+    screenOff();
+    bios::setVideoMode(0x12);
+    loadPalette16(data::MenuPalette);
+    clearDac(); // the menu is drawn unseen and then faded in
+    screenOn();
+}
+
+[[noreturn]] void showMenu() {
+    // A loop, not a call back into showMenu from each excursion: coming back
+    // to the menu any number of times leaves the stack as it was.
+    for (;;) {
+        for (int k = 0; k < 4; ++k) {
+            selectMapMask(static_cast<uint8_t>(1 << k));
+            vga::copyBytes(0, data::MenuBackground[k], MenuBackgroundShownBytes);
+        }
+        for (int row = 0; row < data::MenuRows; ++row)
+            drawMenuRow(row, false);
+        drawMenuRow(menuSelection, true);
+        fadeIn(data::MenuPalette);
+        runMenuLoop();
+    }
+}
+
+void drawMenuRow(int row, bool highlighted) {
+    uint16_t cell = static_cast<uint16_t>(FirstLabelCell + LabelRowStride * row);
+    for (int column = 0; column < data::MenuColumns; ++column, ++cell) {
+        const int glyph = data::MenuLabelTable[row][column] - 32;
+        selectMapMask(LabelPlaneMask);
+        if (highlighted)
+            drawGlyphInverted(glyph, cell);
+        else
+            drawGlyph(glyph, cell);
+    }
+}
+
+// No wrap-around; the blank rows are passed over like any other.
+void moveMenuSelection(uint8_t scanCode) {
+    if (scanCode == ScanDown) {
+        if (menuSelection == data::MenuRows - 1) return;
+        drawMenuRow(menuSelection, false);
+        ++menuSelection;
+    } else {
+        if (menuSelection == 0) return;
+        drawMenuRow(menuSelection, false);
+        --menuSelection;
+    }
+    drawMenuRow(menuSelection, true);
+}
