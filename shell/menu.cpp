@@ -51,12 +51,20 @@ constexpr MenuAction nothing() {
     return {MenuActionKind::Nothing, 0};
 }
 
+// Rows by their place in the menu; slides(n) is the n-th list of PhotoLists.
+// clang-format off
 constexpr MenuAction MenuActionTable[data::MenuRows] = {
-    slides(0),  slides(1),  slides(2),  slides(3),  slides(4),  nothing(),  text(4886),
-    text(0),    text(5703), text(976),  text(2987), nothing(),  slides(5),  slides(6),
-    slides(7),  slides(8),  slides(9),  slides(10), slides(11), slides(12), nothing(),
-    slides(13), slides(14), slides(15), slides(16),
+    slides(0),                                                          // 0: the heading row
+    slides(1), slides(2), slides(3), slides(4),                         // 1..4: winners
+    nothing(),                                                          // 5
+    text(4886), text(0), text(5703), text(976), text(2987),             // 6..10: the texts
+    nothing(),                                                          // 11
+    slides(5), slides(6), slides(7), slides(8),                         // 12..15: pictures
+    slides(9), slides(10), slides(11), slides(12),                      // 16..19
+    nothing(),                                                          // 20
+    slides(13), slides(14), slides(15), slides(16),                     // 21..24: classrooms
 };
+// clang-format on
 
 void selectMapMask(uint8_t planes) {
     vga::outw(SequencerIndex, static_cast<uint16_t>(planes << 8 | MapMask));
