@@ -1,0 +1,134 @@
+#include "vlt/inspect.h"
+
+#include "vlt/strip_scheme.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+namespace vlt {
+
+namespace {
+
+struct RecordStats {
+    std::uint8_t paletteMin = 255;
+    std::uint8_t paletteMax = 0;
+    std::size_t valuesAboveDac = 0;
+    std::size_t firstBadValue = 0; // index into the palette bytes
+    std::array<std::size_t, 256> uses{};
+    std::size_t stripPixels = 0; // pixels in entries 1..13
+    std::size_t firstStripPixel = 0;
+};
+
+RecordStats statsOf(const Record& r) {
+    RecordStats s;
+    for (std::size_t i = 0; i < PaletteSize; ++i) {
+        const std::uint8_t v = r.palette[i];
+        s.paletteMin = std::min(s.paletteMin, v);
+        s.paletteMax = std::max(s.paletteMax, v);
+        if (v > MaxDacValue && s.valuesAboveDac++ == 0) s.firstBadValue = i;
+    }
+    for (std::size_t i = 0; i < PixelCount; ++i) {
+        const std::uint8_t p = r.pixels[i];
+        ++s.uses[p];
+        if (p >= 1 && p < StripEntryCount && s.stripPixels++ == 0) s.firstStripPixel = i;
+    }
+    return s;
+}
+
+bool entryIsBlack(const Record& r, std::size_t entry) {
+    return r.palette[entry * 3] == 0 && r.palette[entry * 3 + 1] == 0 && r.palette[entry * 3 + 2] == 0;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* componentName(std::size_t i) {
+    static const char* names[] = {"red", "green", "blue"};
+    return names[i % 3];
+}
+
+} // namespace
+
+std::vector<std::string> findProblems(const PhotoFile& file, const std::string& name) {
+    std::vector<std::string> problems;
+    const std::size_t count = file.records.size();
+    if (file.trailingBytes != 0)
+        problems.push_back(name + ": " + std::to_string(file.size) +
+                           " bytes is not a whole number of 64778-byte records (" +
+                           plural(count, "record", "records") + " and " +
+                           plural(file.trailingBytes, "byte", "bytes") + " over)");
+    if (count < CompleteRecordCount)
+        problems.push_back(name + ": " + plural(count, "record", "records") +
+                           "; the photo lists need at least 73");
+    for (std::size_t n = 0; n < count; ++n) {
+        const Record& r = file.records[n];
+        const RecordStats s = statsOf(r);
+        const std::string where = name + ": record " + std::to_string(n + 1) + ": ";
+        if (s.valuesAboveDac)
+            problems.push_back(where + plural(s.valuesAboveDac, "palette value", "palette values") +
+                               " above 63 (first: entry " + std::to_string(s.firstBadValue / 3) +
+                               " " + componentName(s.firstBadValue) + " is " +
+                               std::to_string(r.palette[s.firstBadValue]) + ")");
+        if (s.stripPixels)
+            problems.push_back(where + plural(s.stripPixels, "pixel", "pixels") +
+                               " in strip entries 1..13, which stay lit during the fades (first at x " +
+                               std::to_string(s.firstStripPixel % PhotoWidth) + ", y " +
+                               std::to_string(s.firstStripPixel / PhotoWidth) + ")");
+        // Entry 0 is the border: its pixels fade only as far as the border is black.
+        if (s.uses[0] && !entryIsBlack(r, 0))
+            problems.push_back(where + plural(s.uses[0], "pixel", "pixels") +
+                               " in entry 0, which is not black and stays lit during the fades");
+    }
+    return problems;
+}
+
+std::string describe(const PhotoFile& file, const std::string& name) {
+    std::ostringstream out;
+    const std::size_t count = file.records.size();
+    out << name << ": " << plural(count, "record", "records") << ", " << file.size << " bytes";
+    if (file.trailingBytes) out << " (" << plural(file.trailingBytes, "byte", "bytes") << " past the last whole record)";
+    out << "\n";
+    if (count >= CompleteRecordCount)
+        out << "complete: the photo lists need 73 records\n";
+    else
+        out << "incomplete: the photo lists need 73 records, " << (CompleteRecordCount - count)
+            << " missing\n";
+    if (count == 0) return out.str();
+
+    const StripScheme& scheme = defaultStripScheme();
+    out << "record  palette  pixels use                         strip entries 0..13\n";
+    for (std::size_t n = 0; n < count; ++n) {
+        const Record& r = file.records[n];
+        const RecordStats s = statsOf(r);
+        std::size_t distinct = 0;
+        int lo = 256, hi = -1;
+        for (int e = 0; e < 256; ++e)
+            if (s.uses[std::size_t(e)]) {
+                ++distinct;
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+        char head[64];
+        std::snprintf(head, sizeof head, "%6zu  %2u..%-3u  ", n + 1, unsigned(s.paletteMin),
+                      unsigned(s.paletteMax));
+        std::string uses = plural(distinct, "colour", "colours") + " in " + std::to_string(lo) +
+                           ".." + std::to_string(hi);
+        if (s.stripPixels || s.uses[0])
+            uses += ", " + std::to_string(s.stripPixels + s.uses[0]) + " px in 0..13";
+        uses.resize(std::max<std::size_t>(uses.size(), 35), ' ');
+        std::string strips;
+        const StripScheme own = stripSchemeOf(r);
+        bool black = true;
+        for (int e = 1; e < StripEntryCount; ++e) black = black && entryIsBlack(r, std::size_t(e));
+        if (own == scheme) strips = "the sample scheme";
+        else if (black) strips = "black (strips would not show)";
+        else strips = "own colours";
+        out << head << uses << strips << (s.valuesAboveDac ? "; values above 63" : "") << "\n";
+    }
+    return out.str();
+}
+
+} // namespace vlt

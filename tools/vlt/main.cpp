@@ -1,0 +1,207 @@
+// vlt: the photo file tool. Looks into, checks, unpacks and packs the
+// photo file that the slide shows read.
+#include "vlt/image_io.h"
+#include "vlt/inspect.h"
+#include "vlt/packer.h"
+#include "vlt/record.h"
+#include "vlt/strip_scheme.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* HelpText = R"(Usage:
+  vlt info FILE                 records, size, palettes and colours used
+  vlt check FILE                exit 0 if the program can use FILE, else 1
+                                with one line per problem on standard output
+  vlt unpack FILE DIR           one PNG per record: DIR/01.png, 02.png, ...
+  vlt pack [OPTIONS] INPUT... -o FILE
+                                pack photos into a photo file
+  vlt --help | --version
+
+A photo file is a run of 64,778-byte records, one 320x200 photo each: a
+10-byte header, a palette of 256 entries of 6-bit R, G, B (0..63) and 64,000
+pixels. Entries 0..13 are the strip colours (0 the border, 1..13 the caption
+and key-help strips); photo pixels use only 14..255, because the fades
+leave 0..13 lit. The slide shows need at least 73 records.
+
+unpack writes indexed 8-bit PNGs in each record's own palette, each 6-bit
+value v shown as (v << 2) | (v >> 4). The record's 10-byte header and exact
+6-bit palette ride along in a private chunk "vlRC" (778 bytes: header, then
+palette) placed before the image data. pack takes such a PNG back unchanged,
+byte for byte, as long as its palette still matches the chunk; an edited
+picture whose editor dropped the chunk or changed the palette is packed as
+a new photo.
+
+pack takes PNG and JPEG photos of any size (a folder stands for its .png,
+.jpg and .jpeg files in name order), in the order given, one record each:
+cut to 16:10 about the centre, scaled to 320x200 (Lanczos-3 in linear
+light), quantised with dithering (libimagequant) to at most 242 colours in
+entries 14..255 at the DAC's 6 bits; entries 0..13 get the strip colour
+scheme. The output is written to a temporary file beside FILE and renamed
+into place, so a failed pack leaves FILE as it was.
+
+pack options:
+  -o, --output FILE      the photo file to write (required)
+  --fit                  letterbox instead of cropping: show the whole photo
+                         on black
+  --ui-colours FILE      the strip colour scheme: 14 lines "R G B" of 6-bit
+                         values for entries 0..13, '#' starts a comment;
+                         default: the sample file's scheme
+  -q, --quiet            no progress on standard error
+  -j, --jobs N           photos packed at once (default: one per processor)
+
+Exit status: 0 success, 1 failure (or problems found by check), 2 usage error.
+)";
+
+int usageError(const std::string& message) {
+    std::cerr << "vlt: " << message << "\nTry 'vlt --help'.\n";
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::cerr << "vlt: " << message << "\n";
+    return 1;
+}
+
+int runInfo(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usageError("info takes one FILE");
+    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
+    std::cout << vlt::describe(file, args[0]);
+    return 0;
+}
+
+int runCheck(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usageError("check takes one FILE");
+    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
+    const auto problems = vlt::findProblems(file, args[0]);
+    for (const auto& p : problems) std::cout << p << "\n";
+    return problems.empty() ? 0 : 1;
+}
+
+std::string recordFileName(std::size_t number, std::size_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
+    return std::string(width - std::min(width, digits.size()), '0') + digits + ".png";
+}
+
+int runUnpack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return usageError("unpack takes FILE and DIR");
+    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
+    if (file.records.empty()) return fail(args[0] + ": holds no whole record");
+    if (file.trailingBytes)
+        std::cerr << "vlt: " << args[0] << ": ignoring " << file.trailingBytes
+                  << " bytes after the last whole record\n";
+    const std::filesystem::path dir = args[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) return fail(dir.string() + ": cannot make the folder");
+    for (std::size_t n = 0; n < file.records.size(); ++n) {
+        const auto png = vlt::encodeRecordPng(file.records[n]);
+        vlt::writeFileAtomically(dir / recordFileName(n + 1, file.records.size()), png);
+    }
+    return 0;
+}
+
+int runPack(const std::vector<std::string>& args) {
+    vlt::PackOptions options;
+    std::vector<std::filesystem::path> inputs;
+    std::string output;
+    bool quiet = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            inputs.emplace_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-o" || a == "--output") {
+            const std::string* v = value("FILE");
+            if (!v) return usageError(a + " needs a FILE");
+            if (!output.empty()) return usageError("only one output file");
+            output = *v;
+        } else if (a == "--fit") {
+            options.framing = vlt::Framing::Fit;
+        } else if (a == "--ui-colours") {
+            const std::string* v = value("FILE");
+            if (!v) return usageError(a + " needs a FILE");
+            options.scheme = vlt::readStripScheme(*v);
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a == "-j" || a == "--jobs") {
+            const std::string* v = value("N");
+            char* end = nullptr;
+            const long n = v ? std::strtol(v->c_str(), &end, 10) : 0;
+            if (!v || *end || n < 1 || n > 256) return usageError(a + " needs a number from 1 to 256");
+            options.threads = unsigned(n);
+        } else {
+            return usageError("unknown pack option '" + a + "'");
+        }
+    }
+    if (output.empty()) return usageError("pack needs -o FILE");
+    if (inputs.empty()) return usageError("pack needs at least one INPUT");
+
+    const auto paths = vlt::expandInputs(inputs);
+    const bool terminal = ::isatty(STDERR_FILENO);
+    // Short packs finish before anyone would look; long ones say how far they are.
+    const bool showProgress = !quiet && (paths.size() >= 10 || (terminal && paths.size() > 1));
+    vlt::Progress progress;
+    if (showProgress)
+        progress = [terminal](std::size_t done, std::size_t total, const std::filesystem::path& p) {
+            if (terminal)
+                std::fprintf(stderr, "\rvlt: %zu/%zu photos packed\x1b[K", done, total);
+            else
+                std::fprintf(stderr, "vlt: %zu/%zu %s\n", done, total, p.string().c_str());
+            if (terminal && done == total) std::fputc('\n', stderr);
+        };
+    std::vector<vlt::Record> records;
+    try {
+        records = vlt::packPhotos(paths, options, progress);
+    } catch (...) {
+        if (showProgress && terminal) std::fputc('\n', stderr);
+        throw;
+    }
+    vlt::writePhotoFile(output, records);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError("no command");
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << HelpText;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "vlt " VLT_VERSION "\n";
+        return 0;
+    }
+    try {
+        if (command == "info") return runInfo(args);
+        if (command == "check") return runCheck(args);
+        if (command == "unpack") return runUnpack(args);
+        if (command == "pack") return runPack(args);
+    } catch (const vlt::Error& e) {
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return usageError("unknown command '" + command + "'");
+}

@@ -1,0 +1,103 @@
+#include "vlt/packer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vlt {
+
+namespace {
+
+bool looksLikePicture(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesystem::path>& inputs) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& input : inputs) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(input, ec);
+        if (!std::filesystem::exists(status))
+            throw Error(input.string() + ": no such file or folder");
+        if (!std::filesystem::is_directory(status)) {
+            paths.push_back(input);
+            continue;
+        }
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(input, ec))
+            if (!entry.is_directory() && looksLikePicture(entry.path())) found.push_back(entry.path());
+        if (ec) throw Error(input.string() + ": cannot list: " + ec.message());
+        if (found.empty()) throw Error(input.string() + ": folder holds no PNG or JPEG pictures");
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+        paths.insert(paths.end(), found.begin(), found.end());
+    }
+    return paths;
+}
+
+Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber, const PackOptions& options) {
+    const Framing framing = options.framing;
+    LoadedImage loaded =
+        loadImage(path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); });
+    if (loaded.record) return *loaded.record;
+    try {
+        const RgbImage photo = scaleToPhoto(loaded.image, options.framing);
+        return quantisePhoto(photo, options.scheme, makeHeader(photoNumber), options.quantise);
+    } catch (const Error& e) {
+        throw Error(path.string() + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw Error(path.string() + ": out of memory");
+    }
+}
+
+std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths, const PackOptions& options,
+                               const Progress& progress) {
+    const std::size_t total = paths.size();
+    std::vector<Record> records(total);
+    std::vector<std::optional<std::string>> errors(total);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex progressLock;
+    std::size_t done = 0;
+
+    auto work = [&] {
+        for (;;) {
+            if (failed.load()) return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= total) return;
+            try {
+                records[i] = packPhoto(paths[i], i + 1, options);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+                failed = true;
+                return;
+            }
+            if (progress) {
+                std::lock_guard lock(progressLock);
+                progress(++done, total, paths[i]);
+            }
+        }
+    };
+    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(total, 1)));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+
+    // Every index below a failing one was handed out, and so packed, before
+    // it: the first error in input order is among those seen.
+    for (const auto& e : errors)
+        if (e) throw Error(*e);
+    return records;
+}
+
+} // namespace vlt

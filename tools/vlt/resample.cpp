@@ -1,0 +1,170 @@
+#include "vlt/resample.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace vlt {
+
+namespace {
+
+constexpr double Lobes = 3.0;
+
+const std::array<float, 256>& linearFromSrgb() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            t[i] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint8_t srgbFromLinear(float linear) {
+    const double v = std::clamp(double(linear), 0.0, 1.0);
+    const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return std::uint8_t(std::lround(s * 255.0));
+}
+
+double lanczos(double x) {
+    x = std::fabs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= Lobes) return 0.0;
+    const double px = std::numbers::pi * x;
+    return Lobes * std::sin(px) * std::sin(px / Lobes) / (px * px);
+}
+
+// For each output sample along one axis, the source samples and weights
+// that make it. The output covers [start, start + length) of the source.
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights; // `width` weights per output sample
+    int width = 0;
+};
+
+Taps makeTaps(int outCount, int sourceCount, double start, double length) {
+    const double scale = length / outCount;
+    const double stretch = std::max(scale, 1.0);
+    const double support = Lobes * stretch;
+    Taps taps;
+    taps.width = int(std::ceil(support * 2)) + 2;
+    taps.first.resize(outCount);
+    taps.count.resize(outCount);
+    taps.weights.assign(std::size_t(outCount) * taps.width, 0.0f);
+    for (int i = 0; i < outCount; ++i) {
+        const double centre = start + (i + 0.5) * scale;
+        int lo = int(std::floor(centre - support));
+        int hi = int(std::ceil(centre + support));
+        lo = std::max(lo, int(std::floor(start)));
+        hi = std::min(hi, int(std::ceil(start + length)) - 1);
+        lo = std::clamp(lo, 0, sourceCount - 1);
+        hi = std::clamp(hi, lo, sourceCount - 1);
+        hi = std::min(hi, lo + taps.width - 1);
+        double sum = 0;
+        std::vector<double> w(std::size_t(hi - lo + 1));
+        for (int j = lo; j <= hi; ++j) {
+            w[std::size_t(j - lo)] = lanczos((j + 0.5 - centre) / stretch);
+            sum += w[std::size_t(j - lo)];
+        }
+        if (std::fabs(sum) < 1e-12) { // cannot happen with a sane frame, but never divide by 0
+            w.assign(w.size(), 0.0);
+            w[std::size_t(std::clamp(int(centre) - lo, 0, hi - lo))] = 1.0;
+            sum = 1.0;
+        }
+        taps.first[i] = lo;
+        taps.count[i] = hi - lo + 1;
+        for (int j = 0; j <= hi - lo; ++j)
+            taps.weights[std::size_t(i) * taps.width + j] = float(w[std::size_t(j)] / sum);
+    }
+    return taps;
+}
+
+// The part of the source that fills the frame, and the part of the frame it fills.
+struct Placement {
+    double sx, sy, sw, sh; // source rectangle
+    int dx, dy, dw, dh;    // destination rectangle
+};
+
+Placement place(int width, int height, Framing framing) {
+    const double aspect = double(PhotoWidth) / PhotoHeight;
+    const double sourceAspect = double(width) / height;
+    Placement p{0, 0, double(width), double(height), 0, 0, PhotoWidth, PhotoHeight};
+    if (framing == Framing::Crop) {
+        if (sourceAspect > aspect) {
+            p.sw = height * aspect;
+            p.sx = (width - p.sw) / 2;
+        } else {
+            p.sh = width / aspect;
+            p.sy = (height - p.sh) / 2;
+        }
+    } else {
+        if (sourceAspect > aspect) {
+            p.dh = std::clamp(int(std::lround(PhotoWidth / sourceAspect)), 1, PhotoHeight);
+            p.dy = (PhotoHeight - p.dh) / 2;
+        } else {
+            p.dw = std::clamp(int(std::lround(PhotoHeight * sourceAspect)), 1, PhotoWidth);
+            p.dx = (PhotoWidth - p.dw) / 2;
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+int decodeShrinkFor(int width, int height, Framing framing) {
+    const Placement p = place(width, height, framing);
+    int denominator = 1;
+    while (denominator < 8 && p.sw / (denominator * 2) >= 2.0 * p.dw &&
+           p.sh / (denominator * 2) >= 2.0 * p.dh)
+        denominator *= 2;
+    return denominator;
+}
+
+RgbImage scaleToPhoto(const RgbImage& source, Framing framing) {
+    const Placement p = place(source.width, source.height, framing);
+    const Taps across = makeTaps(p.dw, source.width, p.sx, p.sw);
+    const Taps down = makeTaps(p.dh, source.height, p.sy, p.sh);
+    const auto& toLinear = linearFromSrgb();
+
+    // Only the source rows the vertical pass reaches are filtered across.
+    const int rowLo = down.first.front();
+    const int rowHi = down.first.back() + down.count.back() - 1;
+    std::vector<float> rows(std::size_t(rowHi - rowLo + 1) * p.dw * 3);
+    for (int y = rowLo; y <= rowHi; ++y) {
+        const std::uint8_t* src = source.rgb.data() + std::size_t(y) * source.width * 3;
+        float* dst = rows.data() + std::size_t(y - rowLo) * p.dw * 3;
+        for (int x = 0; x < p.dw; ++x) {
+            const float* w = &across.weights[std::size_t(x) * across.width];
+            float r = 0, g = 0, b = 0;
+            const std::uint8_t* s = src + std::size_t(across.first[x]) * 3;
+            for (int k = 0; k < across.count[x]; ++k, s += 3) {
+                r += w[k] * toLinear[s[0]];
+                g += w[k] * toLinear[s[1]];
+                b += w[k] * toLinear[s[2]];
+            }
+            dst[x * 3] = r;
+            dst[x * 3 + 1] = g;
+            dst[x * 3 + 2] = b;
+        }
+    }
+
+    RgbImage out{PhotoWidth, PhotoHeight, std::vector<std::uint8_t>(PixelCount * 3, 0)};
+    std::vector<float> line(std::size_t(p.dw) * 3);
+    for (int y = 0; y < p.dh; ++y) {
+        std::fill(line.begin(), line.end(), 0.0f);
+        const float* w = &down.weights[std::size_t(y) * down.width];
+        for (int k = 0; k < down.count[y]; ++k) {
+            const float* src = rows.data() + std::size_t(down.first[y] + k - rowLo) * p.dw * 3;
+            for (std::size_t i = 0; i < line.size(); ++i) line[i] += w[k] * src[i];
+        }
+        std::uint8_t* dst = out.rgb.data() + (std::size_t(p.dy + y) * PhotoWidth + p.dx) * 3;
+        for (std::size_t i = 0; i < line.size(); ++i) dst[i] = srgbFromLinear(line[i]);
+    }
+    return out;
+}
+
+} // namespace vlt

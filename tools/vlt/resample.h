@@ -1,0 +1,21 @@
+// Bringing a photo of any size to the record's 320x200.
+#pragma once
+#include "vlt/image_io.h"
+
+namespace vlt {
+
+enum class Framing {
+    Crop, // fill the frame: cut to 16:10 about the centre
+    Fit,  // show all of it: letterbox or pillarbox on black
+};
+
+// Lanczos-3 in linear light, widened by the reduction factor when shrinking
+// so that it averages over every source pixel instead of skipping some.
+// A 320x200 source comes back unchanged.
+RgbImage scaleToPhoto(const RgbImage& source, Framing framing);
+
+// How much a decoder may shrink `width` x `height` beforehand and still leave
+// at least twice the detail the frame needs.
+int decodeShrinkFor(int width, int height, Framing framing);
+
+} // namespace vlt
