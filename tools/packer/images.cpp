@@ -1,0 +1,284 @@
+// The pictures: indexed PNGs whose colour indices are the colours. The
+// PNG's palette only helps people look at them; the program shows them in
+// its own palette, so a palette that differs gets a warning, not a fault.
+#include "tools/packer/packer.h"
+
+#include "data/data.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <png.h>
+#include <sstream>
+
+namespace packer {
+
+namespace {
+
+struct PngErrorState {
+    char message[256] = "";
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Kept apart from the checks so that nothing with a destructor lives in the
+// frame that libpng may jump out of.
+bool decodePng(std::FILE* file, IndexedImage& image, std::string& problem) {
+    PngErrorState state;
+    std::vector<png_bytep> rows;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
+    if (!png) {
+        problem = "cannot start the PNG reader";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        problem = std::string("not a readable PNG: ") + state.message;
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (colourType != PNG_COLOR_TYPE_PALETTE || (bitDepth != 4 && bitDepth != 8)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        problem = "need an indexed PNG (colour type 3) of bit depth 4 or 8, found colour type " +
+                  std::to_string(colourType) + " with bit depth " + std::to_string(bitDepth);
+        return false;
+    }
+    if (width > 4096 || height > 4096) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        problem = "is " + std::to_string(width) + "x" + std::to_string(height) +
+                  ", far larger than any picture of the set";
+        return false;
+    }
+    png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = &image.pixels[static_cast<size_t>(y) * width];
+    png_colorp colours = nullptr;
+    int colourCount = 0;
+    if (png_get_PLTE(png, info, &colours, &colourCount) & PNG_INFO_PLTE) {
+        for (int i = 0; i < colourCount; ++i)
+            image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+    }
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+struct Rect {
+    int left, top, right, bottom; // inclusive
+};
+
+// Reports the pixels of `region` whose colour `allowed` rejects: the first
+// one and how many there are, which is what the artist needs to find them.
+void checkColours(const IndexedImage& image, const std::string& path, Rect region,
+                  bool (*allowed)(uint8_t), const std::string& rule, Report& report) {
+    int count = 0, firstX = 0, firstY = 0;
+    uint8_t firstColour = 0;
+    for (int y = region.top; y <= region.bottom; ++y)
+        for (int x = region.left; x <= region.right; ++x) {
+            const uint8_t c = image.pixels[static_cast<size_t>(y) * image.width + x];
+            if (allowed(c)) continue;
+            if (count++ == 0) firstX = x, firstY = y, firstColour = c;
+        }
+    if (count == 0) return;
+    report.error(path, 0,
+                 "pixel (" + std::to_string(firstX) + ", " + std::to_string(firstY) +
+                     ") has colour " + std::to_string(firstColour) + "; " + rule + " (" +
+                     std::to_string(count) + (count == 1 ? " pixel" : " pixels") + " at fault)");
+}
+
+uint8_t toEightBit(uint8_t level) {
+    return static_cast<uint8_t>((level << 2) | (level >> 4));
+}
+
+// Warns when the PNG shows entries 0..count-1 in other colours than
+// `levels` (6-bit DAC levels, three per entry) will on screen.
+void comparePalette(const IndexedImage& image, const std::string& path, const uint8_t* levels,
+                    int count, const std::string& paletteName, Report& report) {
+    if (static_cast<int>(image.palette.size()) < count) {
+        report.warning(path, 0,
+                       "its palette has " + std::to_string(image.palette.size()) +
+                           " entries; give it the " + std::to_string(count) + " of " + paletteName +
+                           " so that it looks as it will on screen");
+        return;
+    }
+    int mismatches = 0, first = -1;
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < 3; ++k)
+            if (image.palette[i][k] != toEightBit(levels[3 * i + k])) {
+                if (first < 0) first = i;
+                ++mismatches;
+                break;
+            }
+    }
+    if (mismatches == 0) return;
+    report.warning(path, 0,
+                   "its palette differs from " + paletteName + " in " + std::to_string(mismatches) +
+                       " entries (first: " + std::to_string(first) +
+                       "); the program shows the picture in " + paletteName);
+}
+
+// The strip colour scheme: 14 lines of three 6-bit levels. Only used to
+// compare the strips' PNG palettes; without a readable scheme the
+// comparison is skipped.
+std::optional<std::vector<uint8_t>> readStripColours(const Sources& sources) {
+    std::ifstream in(sources.path("strip_colours.txt"));
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> levels;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int r, g, b;
+        if (!(fields >> r >> g >> b)) return std::nullopt;
+        for (int v : {r, g, b}) {
+            if (v < 0 || v > 63) return std::nullopt;
+            levels.push_back(static_cast<uint8_t>(v));
+        }
+    }
+    if (levels.size() != 14 * 3) return std::nullopt;
+    return levels;
+}
+
+std::optional<IndexedImage> loadPicture(const Sources& sources, std::string_view relative,
+                                        int width, int height, Report& report) {
+    if (!sourcePresent(sources, relative, report)) return std::nullopt;
+    const std::string path = sources.path(relative);
+    auto image = readIndexedPng(path, report);
+    if (!image) return std::nullopt;
+    if (image->width != width || image->height != height) {
+        report.error(path, 0,
+                     "is " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+                         ", need " + std::to_string(width) + "x" + std::to_string(height));
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool menuColour(uint8_t c) {
+    return c <= 3 || (c >= 8 && c <= 15);
+}
+bool panelColour(uint8_t c) {
+    return c <= 3;
+}
+bool blackOnly(uint8_t c) {
+    return c == 0;
+}
+bool bannerColour(uint8_t c) {
+    return c <= 3 || (c >= 9 && c <= 13);
+}
+bool stripColour(uint8_t c) {
+    return c >= 1 && c <= 13;
+}
+
+Bytes packStrip(const Sources& sources, std::string_view relative, int height, Report& report) {
+    Bytes strip(static_cast<size_t>(320) * height, 0);
+    const auto image = loadPicture(sources, relative, 320, height, report);
+    if (!image) return strip;
+    const std::string path = sources.path(relative);
+    checkColours(*image, path, {0, 0, 319, height - 1}, stripColour,
+                 "the strips use colours 1..13 only, the photo's palette entries that stay "
+                 "lit through the fades",
+                 report);
+    if (const auto scheme = readStripColours(sources))
+        comparePalette(*image, path, scheme->data(), 14, "the strip colour scheme", report);
+    return image->pixels;
+}
+
+} // namespace
+
+std::optional<IndexedImage> readIndexedPng(const std::string& path, Report& report) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        report.error(path, 0, "cannot be read");
+        return std::nullopt;
+    }
+    IndexedImage image;
+    std::string problem;
+    const bool ok = decodePng(file, image, problem);
+    std::fclose(file);
+    if (!ok) {
+        report.error(path, 0, problem);
+        return std::nullopt;
+    }
+    return image;
+}
+
+Bytes toPlanes(const IndexedImage& image) {
+    const int rowBytes = image.width / 8;
+    const size_t planeSize = static_cast<size_t>(rowBytes) * image.height;
+    Bytes planes(4 * planeSize, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t c = image.pixels[static_cast<size_t>(y) * image.width + x];
+            const size_t offset = static_cast<size_t>(y) * rowBytes + x / 8;
+            const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            for (int k = 0; k < 4; ++k)
+                if (c & (1 << k)) planes[k * planeSize + offset] |= bit;
+        }
+    return planes;
+}
+
+Bytes packMenuBackground(const Sources& sources, Report& report) {
+    constexpr int Width = 640, Height = 479;
+    const char* relative = "art/menu_background.png";
+    const auto image = loadPicture(sources, relative, Width, Height, report);
+    if (!image) return Bytes(4 * data::MenuPlaneSize, 0);
+    const std::string path = sources.path(relative);
+    checkColours(*image, path, {0, 0, Width - 1, Height - 1}, menuColour,
+                 "the menu background uses colours 0..3 and 8..15 only; 4..7 belong to the "
+                 "labels",
+                 report);
+    checkColours(*image, path, {16, 49, 343, 373}, panelColour,
+                 "inside the label block (x 16..343, y 49..373) only colours 0..3 may be used, "
+                 "or the labels and the highlight bar do not show",
+                 report);
+    checkColours(*image, path, {0, 477, Width - 1, 478}, blackOnly,
+                 "rows 477 and 478 are never shown and must be colour 0", report);
+    comparePalette(*image, path, data::MenuPalette, 16, "MenuPalette", report);
+    return toPlanes(*image);
+}
+
+Bytes packTextBanner(const Sources& sources, Report& report) {
+    constexpr int Width = 640, Height = 145;
+    const char* relative = "art/text_banner.png";
+    const auto image = loadPicture(sources, relative, Width, Height, report);
+    if (!image) return Bytes(4 * data::BannerPlaneSize, 0);
+    const std::string path = sources.path(relative);
+    checkColours(*image, path, {0, 0, Width - 1, Height - 1}, bannerColour,
+                 "the text banner uses colours 0..3 and 9..13 only; 6, 8 and 14 belong to the "
+                 "emblem and the text",
+                 report);
+    comparePalette(*image, path, data::TextPalette, 16, "TextPalette", report);
+    return toPlanes(*image);
+}
+
+Bytes packCaptionBackground(const Sources& sources, Report& report) {
+    return packStrip(sources, "art/caption_background.png", 30, report);
+}
+
+Bytes packBottomStrip(const Sources& sources, Report& report) {
+    return packStrip(sources, "art/bottom_strip.png", 10, report);
+}
+
+} // namespace packer

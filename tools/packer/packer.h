@@ -1,0 +1,170 @@
+// The asset packer: reads the editable sources of the built-in data set,
+// checks every size, shape, colour range and layout rule the program relies
+// on, and writes the pieces as C++ arrays. A fault is reported as
+// `file:line: what is wrong` (no line for faults of a whole file or picture)
+// and stops the build; the library form lets the tests feed it broken
+// sources one rule at a time.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packer {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Diagnostic {
+    bool isError = true;
+    std::string file;
+    int line = 0; // 0: the fault belongs to the whole file
+    std::string message;
+
+    std::string text() const;
+};
+
+// Collects the faults of one run. Past a handful per file the rest are only
+// counted, so that one broken picture or a file in the wrong encoding does
+// not bury everything else.
+class Report {
+  public:
+    static constexpr int MaxErrorsPerFile = 12;
+
+    void error(const std::string& file, int line, std::string message);
+    void warning(const std::string& file, int line, std::string message);
+
+    bool hasErrors() const { return errorCount_ > 0; }
+    int errorCount() const { return errorCount_; }
+    int suppressedCount() const { return suppressed_; }
+    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+
+  private:
+    std::vector<Diagnostic> diagnostics_;
+    std::vector<std::pair<std::string, int>> perFile_;
+    int errorCount_ = 0;
+    int suppressed_ = 0;
+};
+
+// Where the sources are, and whether a source that does not exist yet is
+// replaced by zeros (with a warning) or stops the build.
+struct Sources {
+    std::filesystem::path dir;
+    bool allowMissing = false;
+
+    std::string path(std::string_view relative) const;
+};
+
+// One line of a text source, numbered from 1, without its line feed.
+struct SourceLine {
+    int number;
+    std::string text;
+};
+
+// Reads a source and splits it at line feeds (a last line without one still
+// counts). Returns nothing when the file is missing, after reporting that as
+// the sources say. A carriage return is reported as a fault of its line.
+std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
+                                                       std::string_view relative, Report& report);
+
+// Whether a source exists; reports the missing one as the sources say.
+bool sourcePresent(const Sources& sources, std::string_view relative, Report& report);
+
+// "'A'" for a printable character, "byte 0x09" for anything else.
+std::string describeByte(uint8_t c);
+
+// --- Fonts -------------------------------------------------------------
+
+Bytes packGlyphFont(const Sources& sources, Report& report);   // 91 x 13 bytes
+Bytes packCaptionFont(const Sources& sources, Report& report); // 91 x 63 bytes
+
+// --- Pictures ----------------------------------------------------------
+
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    Bytes pixels;                                // one colour index per pixel, row-major
+    std::vector<std::array<uint8_t, 3>> palette; // the PNG's own, for viewing only
+};
+
+// Reads an indexed PNG (colour type 3, bit depth 4 or 8) as colour indices.
+std::optional<IndexedImage> readIndexedPng(const std::string& path, Report& report);
+
+// Mode 12h planes: plane k holds bit k of every pixel's colour, 80 bytes a
+// row, bit 7 the leftmost pixel. The planes follow one another.
+Bytes toPlanes(const IndexedImage& image);
+
+Bytes packMenuBackground(const Sources& sources, Report& report);    // 4 x 38,320
+Bytes packTextBanner(const Sources& sources, Report& report);        // 4 x 11,600
+Bytes packCaptionBackground(const Sources& sources, Report& report); // 320 x 30
+Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
+
+// --- Texts, captions, labels ---------------------------------------------
+
+struct TextPageSpec {
+    const char* file; // under texts/
+    int offset;       // in the text page block
+    int bytes;        // with the closing 0x00
+    int lines;
+    int longestLine;
+    bool holdsTilde; // the about text holds the one code 126 of the set
+};
+extern const TextPageSpec TextPageSpecs[5];
+constexpr int TextPageBlockSize = 11808;
+constexpr int TextLineLimit = 80;
+
+Bytes packTextPages(const Sources& sources, Report& report); // 11,808
+
+constexpr int CaptionCount = 73;
+constexpr int CaptionLineLength = 38;
+Bytes packCaptionTable(const Sources& sources, Report& report); // 73 x 76
+
+// The fixed rows of the main menu, each with its leading spaces.
+constexpr int MenuRows = 25;
+constexpr int MenuColumns = 41;
+extern const char* const MenuLabelRows[MenuRows];
+Bytes packMenuLabels(const Sources& sources, Report& report); // 25 x 41
+
+// --- Console texts (UTF-8 sources, code page 437 output) -----------------
+
+// Converts UTF-8 to code page 437, one byte per character. On failure gives
+// the 1-based column of the character at fault and what is wrong with it.
+struct Cp437Result {
+    std::string bytes;
+    int badColumn = 0;
+    std::string problem;
+};
+Cp437Result toCp437(std::string_view utf8);
+
+extern const char* const StartPrompt;
+constexpr int StartBannerSize = 215;
+constexpr int ExitScreenSize = 734;
+constexpr int ExitScreenWidth = 79;
+constexpr int ExitScreenLines = 9;
+Bytes packStartBanner(const Sources& sources, Report& report); // 215, "$" last
+Bytes packExitScreen(const Sources& sources, Report& report);  // 734, "$" last
+
+// --- The whole set -------------------------------------------------------
+
+struct DataSet {
+    Bytes glyphFont;
+    Bytes captionFont;
+    Bytes menuLabels;
+    Bytes menuBackground;
+    Bytes textBanner;
+    Bytes textPages;
+    Bytes captionBlock; // caption table, bottom strip, backdrop, work buffer, scratch
+    Bytes startBanner;
+    Bytes exitScreen;
+};
+
+constexpr int CaptionBlockSize = 27952;
+
+DataSet packDataSet(const Sources& sources, Report& report);
+
+// The C++ source that defines the pieces declared in data/data.h.
+std::string generateCpp(const DataSet& set);
+
+} // namespace packer

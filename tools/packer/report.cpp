@@ -1,0 +1,97 @@
+// Diagnostics and the reading of text sources, shared by every piece.
+#include "tools/packer/packer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace packer {
+
+std::string Diagnostic::text() const {
+    std::string out = file;
+    if (line > 0) out += ":" + std::to_string(line);
+    out += isError ? ": " : ": warning: ";
+    out += message;
+    return out;
+}
+
+void Report::error(const std::string& file, int line, std::string message) {
+    ++errorCount_;
+    auto it = std::find_if(perFile_.begin(), perFile_.end(),
+                           [&](const auto& entry) { return entry.first == file; });
+    if (it == perFile_.end()) {
+        perFile_.emplace_back(file, 0);
+        it = perFile_.end() - 1;
+    }
+    if (++it->second > MaxErrorsPerFile) {
+        ++suppressed_;
+        return;
+    }
+    diagnostics_.push_back({true, file, line, std::move(message)});
+}
+
+void Report::warning(const std::string& file, int line, std::string message) {
+    diagnostics_.push_back({false, file, line, std::move(message)});
+}
+
+std::string Sources::path(std::string_view relative) const {
+    return (dir / std::filesystem::path(relative)).string();
+}
+
+namespace {
+
+bool handleMissing(const Sources& sources, std::string_view relative, Report& report) {
+    const std::string path = sources.path(relative);
+    if (std::filesystem::exists(path)) return true;
+    if (sources.allowMissing)
+        report.warning("packer", 0, "missing source " + path + ", using zeros");
+    else
+        report.error(path, 0, "missing source: every piece of the data set needs its source");
+    return false;
+}
+
+} // namespace
+
+bool sourcePresent(const Sources& sources, std::string_view relative, Report& report) {
+    return handleMissing(sources, relative, report);
+}
+
+std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
+                                                       std::string_view relative, Report& report) {
+    if (!handleMissing(sources, relative, report)) return std::nullopt;
+    const std::string path = sources.path(relative);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        report.error(path, 0, "cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string all = content.str();
+
+    std::vector<SourceLine> lines;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string text = all.substr(start, end - start);
+        const int number = static_cast<int>(lines.size()) + 1;
+        if (!text.empty() && text.back() == '\r') {
+            report.error(path, number, "line ends in CR LF; the sources use LF line ends");
+            text.pop_back();
+        }
+        lines.push_back({number, std::move(text)});
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string describeByte(uint8_t c) {
+    if (c >= 32 && c < 127) return std::string("'") + static_cast<char>(c) + "'";
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "byte 0x%02X", c);
+    return buffer;
+}
+
+} // namespace packer
