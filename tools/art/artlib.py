@@ -209,3 +209,12 @@ def dither_levels(value, levels, y0=0, x0=0):
     idx = np.where(frac > thr, np.minimum(lo + 1, len(levels) - 1), lo)
     lut = np.array(levels)
     return lut[idx]
+
+
+def fitted_text_mask(text, width, height, font="DejaVuSans-Bold.ttf",
+                     spacing=0):
+    """A string of an outline font scaled to exactly width x height pixels."""
+    g = outline_text_gray(text, 200, font, spacing=spacing * 200 // max(height, 1))
+    img = Image.fromarray((g * 255).astype(np.uint8), mode="L")
+    img = img.resize((width, height), Image.LANCZOS)
+    return (np.array(img) >= 128).astype(np.uint8)
