@@ -195,6 +195,16 @@ def dilate(mask, r=1):
     return out
 
 
+def erode(mask, r=1):
+    out = mask.copy()
+    for _ in range(r):
+        nxt = out.copy()
+        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            nxt &= shift(out, dx, dy)
+        out = nxt
+    return out
+
+
 def dither_levels(value, levels, y0=0, x0=0):
     """Ordered 4x4 dither of a float field onto a list of colour indices.
 

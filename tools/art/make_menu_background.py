@@ -65,9 +65,13 @@ def frame(img):
         img[sy, sx] = 13
 
 
+STYLE = "outline"
+
+
 def watermark(img):
-    """VORN over 1995 in large letters: solid 2 with a rim of 1/3, reading
-    as a faint relief under the labels."""
+    """VORN over 1995 in large letters, outlined in 1..3: a lit double rim
+    round an interior of 2 or of the panel, so that they read as a faint
+    watermark under the labels."""
     def put(mask, cx, cy):
         h, w = mask.shape
         y, x = cy - h // 2, cx - w // 2
@@ -84,10 +88,20 @@ def watermark(img):
         inner2 = inner & ~A.shift(inner, 1, 1) & 1
         area = np.zeros((H, W), bool)
         area[PY0 + 2:PY1 - 1, PX0 + 2:PX1 - 1] = True
-        img[(body == 1) & area] = 2
-        img[(inner2 == 1) & area] = 1
-        img[(lit == 1) & area] = 1
-        img[(far == 1) & area] = 3
+        if STYLE == "solid":
+            img[(body == 1) & area] = 2
+            img[(inner2 == 1) & area] = 1
+            img[(lit == 1) & area] = 1
+            img[(far == 1) & area] = 3
+            return
+        # outline: two-pixel rim of 1 (upper left) and 3 (lower right),
+        # one pixel of panel, then a thin inline of 2
+        outer = body & ~A.erode(body, 2) & 1
+        inl = A.erode(body, 3) & ~A.erode(body, 4) & 1
+        lit2 = outer & ~A.shift(body, 2, 2) & 1
+        img[(outer == 1) & area] = 3
+        img[(lit2 == 1) & area] = 1
+        img[(inl == 1) & area] = 2
 
     top = A.fitted_text_mask("VORN", 318, 140, "DejaVuSansCondensed-Bold.ttf",
                              spacing=6)
@@ -233,12 +247,16 @@ def film_strip(img, cx, cy, angle=-5.0):
             sea = yy > 26
             sc = np.where(sea, 2.4 + 1.6 * np.abs(np.sin(yy * 1.7 + xx / 9.0)) *
                           (np.abs(xx - 35) < 12 + (yy - 26)), sc)
-        else:        # a head and shoulders against a wall
-            sc = 4.2 + 0.9 * xx / 70
-            head = ((xx - 35) / 10.0) ** 2 + ((yy - 17) / 12.0) ** 2 < 1
-            body = ((xx - 35) / 24.0) ** 2 + ((yy - 46) / 16.0) ** 2 < 1
-            sc = np.where(body, 1.6 + 1.4 * (xx / 70), sc)
-            sc = np.where(head, 5.6 - 2.4 * (xx - 25) / 20, sc)
+        else:        # a monitor on a desk at the party place
+            sc = 3.0 + 0.8 * yy / 42
+            case = (xx > 16) & (xx < 54) & (yy > 4) & (yy < 32)
+            screen = (xx > 20) & (xx < 50) & (yy > 8) & (yy < 28)
+            sc = np.where(case, 4.1 - 0.9 * yy / 32, sc)
+            sc = np.where(case & ((xx == 17) | (yy == 5)), 5.2, sc)
+            sc = np.where(screen, 6.9 - 2.2 * yy / 28 - 1.6 * ((yy > 15) & (yy < 19)),
+                          sc)
+            sc = np.where((yy >= 32) & (yy < 35) & (xx > 26) & (xx < 44), 4.0, sc)
+            sc = np.where(yy >= 35, 1.4 + 1.0 * (xx / 70), sc)
         lev[y0:y0 + 42, x0:x0 + 70] = sc
         # frame edges
         lev[y0 - 1, x0 - 1:x0 + 71] = 0.0
@@ -300,21 +318,36 @@ def main():
 
     film_strip(img, cx, 292)
 
-    # key help, bottom right, in a small inset box
-    inset_box(img, 396, 360, 604, 452)
-    ky = 372
-    x = 418
-    x1 = keycap(img, font, " ", x, ky, w=19)
-    arrow(img, x + 6, ky + 5, up=True)
-    x2 = keycap(img, font, " ", x1 + 4, ky, w=19)
-    arrow(img, x1 + 10, ky + 5, up=False)
-    glyph_text(img, font, "move", x2 + 12, ky + 3)
-    ky += 26
-    x1 = keycap(img, font, "Enter", x, ky)
-    glyph_text(img, font, "select", x1 + 12, ky + 3)
-    ky += 26
-    x1 = keycap(img, font, "Esc", x, ky)
-    glyph_text(img, font, "quit", x1 + 12, ky + 3)
+    # key help, bottom right, in a small inset box; the caps are aligned
+    # right against the column of their meanings
+    bx0, by0, bx1, by1 = 404, 362, 596, 450
+    inset_box(img, bx0, by0, bx1, by1)
+    lx = 492
+    ky = by0 + 12
+
+    def row(caps, meaning):
+        x = lx - 12 - sum(w for _, w in caps) - 4 * (len(caps) - 1)
+        for label, w in caps:
+            if label in ("up", "down"):
+                keycap(img, font, " ", x, ky, w=w)
+                arrow(img, x + 6, ky + 5, up=(label == "up"))
+            else:
+                keycap(img, font, label, x, ky, w=w)
+            x += w + 4
+        glyph_text(img, font, meaning, lx, ky + 3)
+
+    row([("up", 19), ("down", 19)], "move")
+    ky += 24
+    row([("Enter", 49)], "select")
+    ky += 24
+    row([("Esc", 33)], "quit")
+
+    # a sign-off line under the panel
+    line = "a Quartine production, summer 1995"
+    pcx = (PX0 + PX1) // 2
+    glyph_text(img, font, line, pcx - 4 * len(line), 414, ink=11, shadow=14)
+    img[434, pcx - 4 * len(line):pcx + 4 * len(line)] = 14
+    img[435, pcx - 4 * len(line):pcx + 4 * len(line)] = 10
 
     img[SHOWN:, :] = 0
     assert not np.isin(img, [4, 5, 6, 7]).any()
