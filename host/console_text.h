@@ -1,0 +1,28 @@
+// What the program prints through DOS is code page 437; the terminal speaks
+// UTF-8. The box and block characters of the credits must survive the trip.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class Cp437ToUtf8 {
+public:
+    Cp437ToUtf8();
+    ~Cp437ToUtf8();
+    Cp437ToUtf8(const Cp437ToUtf8&) = delete;
+    Cp437ToUtf8& operator=(const Cp437ToUtf8&) = delete;
+
+    // Converts a piece of console output. DOS line ends (CR LF) become LF; a
+    // CR at the end of one piece is held until the next shows what follows.
+    std::string convert(const uint8_t* text, size_t count);
+    // What is still held back (a lone CR at the very end).
+    std::string flush();
+
+private:
+    std::string upper_[128]; // 80h..FFh in UTF-8
+    bool pendingCr_ = false;
+};
+
+} // namespace host

@@ -1,0 +1,175 @@
+#include "host/headless_host.h"
+
+#include "host/image_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace host {
+namespace {
+
+bool makeFolder(const std::string& path, std::string& error) {
+    // Each missing parent too, as mkdir -p does.
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create folder " + part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+std::string framePath(const std::string& folder, uint64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(frame));
+    return folder + name;
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(const Options& options)
+    : options_(options), picture_(std::make_unique<platform::Picture>()) {
+    if (options_.shotsDir.empty()) options_.shotsDir = options_.framesDir.empty() ? "." : options_.framesDir;
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+bool HeadlessHost::prepare(std::string& error) {
+    if (!options_.framesDir.empty() && !makeFolder(options_.framesDir, error)) return false;
+    bool shotsWanted = false;
+    for (const ScriptToken& token : options_.script.tokens)
+        shotsWanted = shotsWanted || token.kind == ScriptToken::Kind::Shot;
+    if (shotsWanted && !makeFolder(options_.shotsDir, error)) return false;
+    if (!options_.wavPath.empty()) {
+        if (!wav_.open(options_.wavPath, error)) return false;
+        soundBuffer_.resize(4096 * 2);
+    }
+    return true;
+}
+
+bool HeadlessHost::finish(std::string& error) {
+    flushConsole();
+    return wav_.finish(error);
+}
+
+void HeadlessHost::stopRun(platform::Machine& machine, int status, std::string reason) {
+    stopReason_ = std::move(reason);
+    machine.stop(status);
+}
+
+void HeadlessHost::writeSound(platform::Machine& machine) {
+    uint64_t due = sampleFramesAt(machine.timePicoseconds());
+    while (wav_.framesWritten() < due) {
+        size_t count = static_cast<size_t>(std::min<uint64_t>(due - wav_.framesWritten(), soundBuffer_.size() / 2));
+        machine.renderAudio(soundBuffer_.data(), count);
+        if (!wav_.write(soundBuffer_.data(), count))
+            stopRun(machine, ExitHostFailed, "cannot write " + options_.wavPath);
+    }
+}
+
+void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
+    bool shot = nextToken_ < options_.script.tokens.size() &&
+                options_.script.tokens[nextToken_].kind == ScriptToken::Kind::Shot;
+    if (options_.framesDir.empty() && !shot) return;
+    machine.scanout(*picture_);
+    std::string error;
+    if (!options_.framesDir.empty() && !writePng(framePath(options_.framesDir, frame), *picture_, error))
+        stopRun(machine, ExitHostFailed, error);
+    if (shot) {
+        const ScriptToken& token = options_.script.tokens[nextToken_];
+        if (!writePng(options_.shotsDir + "/" + token.name + ".png", *picture_, error))
+            stopRun(machine, ExitHostFailed, error);
+        ++nextToken_;
+        lastUsedFrame_ = machine.frame();
+    }
+}
+
+bool HeadlessHost::useTokens(platform::Machine& machine, bool atRetrace) {
+    const auto& tokens = options_.script.tokens;
+    while (nextToken_ < tokens.size()) {
+        const ScriptToken& token = tokens[nextToken_];
+        uint64_t now = machine.frame();
+        switch (token.kind) {
+        case ScriptToken::Kind::Wait:
+            if (now < lastUsedFrame_ + token.frames) return false;
+            lastUsedFrame_ += token.frames;
+            ++nextToken_;
+            break;
+        case ScriptToken::Kind::Now:
+            if (!atRetrace) return false;
+            // A full type-ahead buffer drops the key, as a PC's does.
+            machine.pressKey(token.key.scanCode, token.key.character);
+            lastUsedFrame_ = now;
+            ++nextToken_;
+            break;
+        case ScriptToken::Kind::Key:
+            if (atRetrace) return false;
+            machine.pressKey(token.key.scanCode, token.key.character);
+            lastUsedFrame_ = now;
+            ++nextToken_;
+            return true; // one key for each look
+        case ScriptToken::Kind::Shot:
+            return false; // used by the next presented frame
+        }
+    }
+    return false;
+}
+
+void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
+    ++stats_.framesEmulated;
+    ++stats_.framesPresented;
+    if (wav_.isOpen()) writeSound(machine);
+    writePicture(machine, frame);
+    useTokens(machine, true);
+
+    auto now = SteadyClock::now();
+    if (started_) stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, nanosecondsBetween(frameStart_, now));
+    started_ = true;
+    frameStart_ = now;
+
+    if (options_.maxFrames != 0 && stats_.framesEmulated >= options_.maxFrames) {
+        stopRun(machine, ExitStopped,
+                "stopped after --max-frames " + std::to_string(options_.maxFrames) + " while the program still runs");
+    }
+}
+
+void HeadlessHost::onKeyWanted(platform::Machine& machine) {
+    if (!useTokens(machine, false) && nextToken_ >= options_.script.tokens.size())
+        stopRun(machine, ExitStopped, "the key script is used up and the program waits for a key");
+}
+
+int runHeadless(const Options& options, const ProgramImage& program) {
+    HeadlessHost host(options);
+    std::string error;
+    if (!host.prepare(error)) {
+        hostMessage("%s", error.c_str());
+        return ExitHostFailed;
+    }
+    platform::MachineConfig config;
+    config.gusPort = options.gusPort;
+    config.currentDirectory = options.directory;
+    config.renderSound = !options.wavPath.empty() && !options.noSound;
+    int status = 0;
+    {
+        platform::Machine machine(host, config);
+        status = machine.run(program.load, program.entry);
+    }
+    if (!host.stopReason().empty()) hostMessage("%s", host.stopReason().c_str());
+    if (!host.finish(error)) {
+        hostMessage("%s", error.c_str());
+        if (status == 0) status = ExitHostFailed;
+    }
+    if (options.stats) printStats(host.stats(), stderr);
+    return status;
+}
+
+} // namespace host

@@ -1,0 +1,53 @@
+#include "host/host_common.h"
+
+#include <cstdarg>
+#include <sys/resource.h>
+
+namespace host {
+
+void printStats(const RunStats& stats, std::FILE* out) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::fprintf(out, "vellorum: frames emulated %llu\n", static_cast<unsigned long long>(stats.framesEmulated));
+    std::fprintf(out, "vellorum: frames presented %llu\n", static_cast<unsigned long long>(stats.framesPresented));
+    std::fprintf(out, "vellorum: frames late or dropped %llu\n", static_cast<unsigned long long>(stats.framesLate));
+    std::fprintf(out, "vellorum: audio underruns %llu\n", static_cast<unsigned long long>(stats.audioUnderruns));
+    std::fprintf(out, "vellorum: cpu seconds %.3f\n", cpu);
+    std::fprintf(out, "vellorum: slowest frame %.3f ms\n", static_cast<double>(stats.slowestFrameNanoseconds) / 1e6);
+}
+
+void hostMessage(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "vellorum: %s\n", line);
+}
+
+void ConsoleHost::onConsoleOutput(const uint8_t* text, size_t count) {
+    std::string utf8 = console_.convert(text, count);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    // The banner and prompt end without a line end and must show while the
+    // program waits for the answer.
+    std::fflush(stdout);
+}
+
+void ConsoleHost::onDiagnostic(const char* line) { std::fprintf(stderr, "vellorum: %s\n", line); }
+
+void ConsoleHost::flushConsole() {
+    std::string rest = console_.flush();
+    std::fwrite(rest.data(), 1, rest.size(), stdout);
+    std::fflush(stdout);
+}
+
+uint64_t sampleFramesAt(int64_t picoseconds) {
+    if (picoseconds <= 0) return 0;
+    constexpr uint64_t PerSecond = 1'000'000'000'000ull;
+    uint64_t ps = static_cast<uint64_t>(picoseconds);
+    return ps / PerSecond * 44100 + ps % PerSecond * 44100 / PerSecond;
+}
+
+} // namespace host

@@ -1,0 +1,57 @@
+// What both hosts share: the program they run, console text on standard
+// output, platform diagnostics on standard error, and the --stats figures.
+#pragma once
+#include "host/console_text.h"
+#include "platform/machine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+// The program a host runs: the real one in main.cpp, a small one in tests.
+struct ProgramImage {
+    void (*load)() = nullptr;
+    void (*entry)() = nullptr;
+    // The photo file the program needs in its current directory; when it is
+    // missing the host says where the sample report is. nullptr: no such hint.
+    const char* photoFile = nullptr;
+};
+
+struct RunStats {
+    uint64_t framesEmulated = 0;
+    uint64_t framesPresented = 0;
+    uint64_t framesLate = 0; // late or dropped
+    uint64_t audioUnderruns = 0;
+    int64_t slowestFrameNanoseconds = 0;
+};
+
+// "vellorum: frames emulated N" and so on, one figure a line, on `out`.
+void printStats(const RunStats& stats, std::FILE* out);
+
+// One line on standard error, prefixed "vellorum: ".
+[[gnu::format(printf, 1, 2)]] void hostMessage(const char* format, ...);
+
+class ConsoleHost : public platform::Host {
+public:
+    void onConsoleOutput(const uint8_t* text, size_t count) override;
+    void onDiagnostic(const char* line) override;
+    // Writes what the converter still holds and flushes standard output.
+    void flushConsole();
+
+private:
+    Cp437ToUtf8 console_;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline int64_t nanosecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+}
+
+// The number of 44100 Hz sample frames in `picoseconds` of virtual time.
+uint64_t sampleFramesAt(int64_t picoseconds);
+
+} // namespace host

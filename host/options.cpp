@@ -1,0 +1,197 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace host {
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool parseUnsigned(const std::string& text, uint64_t& value, int base = 10) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// "220".."290" in hex, with an optional 0x or trailing h, as the card's jumpers read.
+bool parseGusPort(std::string text, int& port) {
+    if (text == "any") {
+        port = 0;
+        return true;
+    }
+    if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X"))) text.erase(0, 2);
+    if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
+    uint64_t value = 0;
+    if (!parseUnsigned(text, value, 16)) return false;
+    if (value < 0x220 || value > 0x290 || (value & 0xF) != 0) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+bool readScript(const std::string& argument, std::string& text, std::string& error) {
+    if (!isRegularFile(argument)) {
+        text = argument;
+        return true;
+    }
+    std::ifstream in(argument, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        error = "cannot read key script " + argument;
+        return false;
+    }
+    text = content.str();
+    return true;
+}
+
+} // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    std::vector<std::string> headlessOnly; // given, but meaningless in a window
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::string value;
+        bool hasInlineValue = false;
+        if (option.starts_with("--")) {
+            size_t equals = option.find('=');
+            if (equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option.resize(equals);
+                hasInlineValue = true;
+            }
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasInlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = option + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto bad = [&](const std::string& what) {
+            error = "bad value '" + value + "' for " + option + ": " + what;
+            return false;
+        };
+        auto noValue = [&]() {
+            if (!hasInlineValue) return true;
+            error = option + " takes no value";
+            return false;
+        };
+
+        if (option == "--headless") {
+            if (!noValue()) return false;
+            options.headless = true;
+        } else if (option == "--keys") {
+            if (!takeValue()) return false;
+            std::string text;
+            if (!readScript(value, text, error)) return false;
+            if (!parseKeyScript(text, options.script, error)) return false;
+            headlessOnly.push_back(option);
+        } else if (option == "--frames" || option == "--shots") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a folder is needed");
+            (option == "--frames" ? options.framesDir : options.shotsDir) = value;
+            headlessOnly.push_back(option);
+        } else if (option == "--wav") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a file name is needed");
+            options.wavPath = value;
+            headlessOnly.push_back(option);
+        } else if (option == "--max-frames") {
+            if (!takeValue()) return false;
+            uint64_t frames = 0;
+            if (!parseUnsigned(value, frames) || frames == 0) return bad("a number of frames from 1 is needed");
+            options.maxFrames = frames;
+            headlessOnly.push_back(option);
+        } else if (option == "--gus-port") {
+            if (!takeValue()) return false;
+            if (!parseGusPort(value, options.gusPort)) return bad("any, or 220 to 290 (hex, in steps of 10)");
+        } else if (option == "--no-sound") {
+            if (!noValue()) return false;
+            options.noSound = true;
+        } else if (option == "--fullscreen") {
+            if (!noValue()) return false;
+            options.fullscreen = true;
+        } else if (option == "--scale") {
+            if (!takeValue()) return false;
+            uint64_t scale = 0;
+            if (!parseUnsigned(value, scale) || scale < 1 || scale > 8) return bad("1 to 8");
+            options.scale = static_cast<int>(scale);
+        } else if (option == "-C") {
+            if (!takeValue()) return false;
+            if (!isDirectory(value)) {
+                error = "-C " + value + ": no such folder";
+                return false;
+            }
+            options.directory = value;
+        } else if (option == "--stats") {
+            if (!noValue()) return false;
+            options.stats = true;
+        } else if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
+        } else {
+            error = "unknown option '" + args[i] + "' (try --help)";
+            return false;
+        }
+    }
+    if (options.help || options.version) return true;
+    if (!options.headless && !headlessOnly.empty()) {
+        error = headlessOnly.front() + " needs --headless";
+        return false;
+    }
+    return true;
+}
+
+std::string usageText() {
+    return R"(Usage: vellorum [OPTIONS]
+A photo report of a demo-party weekend, on a stand-in PC of its own.
+
+With no options it opens a window and plays the music. In the window:
+Alt+Enter or F11 toggles full screen, F12 saves the picture as a PNG file in
+the current folder.
+
+  --headless          no window and no sound device; time runs as fast as it can
+  --keys SCRIPT       headless: the keys to type (the text itself, or a file)
+  --frames DIR        headless: write every frame as DIR/NNNNNN.png
+  --shots DIR         headless: where shot:NAME writes (default: the --frames
+                      folder, else the current one)
+  --wav FILE          headless: write the sound, 44100 Hz 16-bit stereo
+  --max-frames N      headless: stop after N frames
+  --gus-port PORT     where the sound card answers: any, or 220..290 (hex)
+  --no-sound          window: open no sound device
+  --fullscreen        window: start in full screen
+  --scale N           window: start at N times 640x480
+  -C DIR              run the program with DIR as its current folder
+  --stats             at the end, print frame and timing figures
+  --help, --version
+
+Key script: tokens separated by white space, used in order ('#' starts a
+comment up to the line's end).
+  KEY          type KEY when the program next looks for a key and none waits
+  now:KEY      type KEY at the next frame, whether or not the program waits
+  wait:N       let N frames pass (counted from the use of the token before)
+  shot:NAME    write the next frame as NAME.png
+Key names: Esc Enter Space Tab Backspace Up Down Left Right Minus Equals
+KpMinus KpPlus KpEnter Kp0..Kp9 0..9 A..Z F1..F12, each also with Shift+.
+
+Exit status: the program's own when it ends; 3 when the key script is used up
+or --max-frames is reached first; 2 for a bad option, value or script token;
+1 when the host fails (no display: try --headless; no sound: try --no-sound).
+)";
+}
+
+} // namespace host

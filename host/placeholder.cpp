@@ -1,4 +1,0 @@
-// Temporary: keeps host_lib non-empty until the hosts land.
-namespace host {
-int placeholder() { return 0; }
-}

@@ -1,0 +1,116 @@
+#include "host/scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+namespace {
+
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    uint32_t keep = 256 - weight;
+    uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
+    uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+} // namespace
+
+Rect fitFourByThree(int width, int height) {
+    Rect rect;
+    if (width <= 0 || height <= 0) return rect;
+    if (static_cast<int64_t>(width) * 3 <= static_cast<int64_t>(height) * 4) {
+        rect.width = width;
+        rect.height = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
+    } else {
+        rect.height = height;
+        rect.width = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
+    }
+    rect.width = std::min(rect.width, width);
+    rect.height = std::min(rect.height, height);
+    rect.x = (width - rect.width) / 2;
+    rect.y = (height - rect.height) / 2;
+    return rect;
+}
+
+void Scaler::prepare(Axis& axis, int from, int to) {
+    if (axis.from == from && axis.to == to) return;
+    axis.from = from;
+    axis.to = to;
+    axis.taps.resize(static_cast<size_t>(to));
+    axis.wholeFactor = to % from == 0 ? to / from : 0;
+    // Enlarge by the whole factor first (pixels repeated), then bilinear to
+    // the target size: only the seams between source pixels get blended.
+    const int whole = std::max(1, to / from);
+    const double enlarged = static_cast<double>(from) * whole;
+    for (int i = 0; i < to; ++i) {
+        double at = (i + 0.5) * enlarged / to - 0.5;
+        double floorAt = std::floor(at);
+        int left = static_cast<int>(floorAt);
+        int first = std::clamp(left, 0, static_cast<int>(enlarged) - 1) / whole;
+        int second = std::clamp(left + 1, 0, static_cast<int>(enlarged) - 1) / whole;
+        uint32_t weight = static_cast<uint32_t>(std::lround((at - floorAt) * 256.0));
+        if (first == second || weight == 0) {
+            axis.taps[i] = {first, first, 0};
+        } else if (weight >= 256) {
+            axis.taps[i] = {second, second, 0};
+        } else {
+            axis.taps[i] = {first, second, weight};
+        }
+    }
+}
+
+void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target,
+                   int pitch, int width, int height) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return;
+    prepare(columns_, sourceWidth, width);
+    prepare(rows_, sourceHeight, height);
+    blendedRow_.resize(static_cast<size_t>(sourceWidth));
+
+    const Tap* lastRowTap = nullptr;
+    uint32_t* previous = nullptr;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* out = target + static_cast<size_t>(y) * pitch;
+        const Tap& rowTap = rows_.taps[y];
+        if (lastRowTap != nullptr && rowTap == *lastRowTap) {
+            std::memcpy(out, previous, static_cast<size_t>(width) * sizeof(uint32_t));
+            previous = out;
+            continue;
+        }
+        lastRowTap = &rowTap;
+        previous = out;
+
+        const uint32_t* row = source + static_cast<size_t>(rowTap.first) * sourceWidth;
+        if (rowTap.weight != 0) {
+            const uint32_t* below = source + static_cast<size_t>(rowTap.second) * sourceWidth;
+            for (int x = 0; x < sourceWidth; ++x) blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
+            row = blendedRow_.data();
+        }
+
+        switch (columns_.wholeFactor) {
+        case 1:
+            std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
+            break;
+        case 2:
+            for (int x = 0; x < sourceWidth; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+            break;
+        case 0:
+            for (int x = 0; x < width; ++x) {
+                const Tap& tap = columns_.taps[x];
+                out[x] = tap.weight == 0 ? row[tap.first] : blend(row[tap.first], row[tap.second], tap.weight);
+            }
+            break;
+        default: {
+            const int factor = columns_.wholeFactor;
+            uint32_t* at = out;
+            for (int x = 0; x < sourceWidth; ++x) {
+                uint32_t pixel = row[x];
+                for (int k = 0; k < factor; ++k) *at++ = pixel;
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace host

@@ -1,0 +1,49 @@
+// Scaling the machine's picture into the window: kept to a 4:3 rectangle,
+// centred, pixels repeated at whole scales and blended at their edges only
+// otherwise (a whole-number enlargement first, then bilinear, per axis), so
+// that text stays crisp at any window size.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// The largest 4:3 rectangle that fits in `width` x `height`, centred.
+Rect fitFourByThree(int width, int height);
+
+class Scaler {
+public:
+    // Scales the source picture to `width` x `height` pixels at `target`,
+    // whose rows are `pitch` pixels apart. Both are 0x00RRGGBB.
+    void scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target, int pitch,
+               int width, int height);
+
+private:
+    struct Tap {
+        int first;
+        int second;
+        uint32_t weight; // of `second`, 0..256
+        bool operator==(const Tap&) const = default;
+    };
+    struct Axis {
+        int from = -1;
+        int to = -1;
+        std::vector<Tap> taps;
+        int wholeFactor = 0; // set when every tap is plain repetition
+    };
+    static void prepare(Axis& axis, int from, int to);
+
+    Axis columns_;
+    Axis rows_;
+    std::vector<uint32_t> blendedRow_;
+};
+
+} // namespace host

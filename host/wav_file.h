@@ -1,0 +1,34 @@
+// A 44100 Hz 16-bit stereo PCM WAV file written as the sound is rendered; the
+// sizes in the header are filled in when it is finished.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+class WavWriter {
+public:
+    static constexpr int SampleRate = 44100;
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool open(const std::string& path, std::string& error);
+    // Interleaved left/right samples, native endian; stored little endian.
+    bool write(const int16_t* stereo, size_t frames);
+    // Fills in the header; further writes are refused.
+    bool finish(std::string& error);
+    uint64_t framesWritten() const { return frames_; }
+    bool isOpen() const { return file_ != nullptr; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    uint64_t frames_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace host

@@ -1,0 +1,343 @@
+#include "host/window_host.h"
+
+#include "host/image_file.h"
+#include "host/pc_keys.h"
+#include "platform/vga.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepUntil(int64_t when) {
+    timespec until{static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+constexpr int BaseWidth = 640;
+constexpr int BaseHeight = 480;
+// More than a frame behind: the picture is dropped to catch up. Far behind
+// (the machine was suspended, the window dragged): real time starts afresh.
+constexpr int64_t RebaseAfterNanoseconds = 100'000'000;
+
+// The entry that Machine::run calls in the window host: the program's own,
+// then, once the program has ended, the final screen kept on show.
+WindowHost* lingeringHost = nullptr;
+void (*programEntryPoint)() = nullptr;
+
+void entryThenLinger() {
+    try {
+        programEntryPoint();
+    } catch (const platform::ProgramExit& exit) {
+        lingeringHost->lingerAfterExit(exit.status);
+        throw;
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+WindowHost::WindowHost(const Options& options)
+    : options_(options), picture_(std::make_unique<platform::Picture>()) {}
+
+WindowHost::~WindowHost() { close(); }
+
+bool WindowHost::open(std::string& error) {
+    // The window surface over X11 shared memory costs a fraction of what a
+    // software OpenGL renderer does; the environment can still ask for more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without a display, use --headless";
+        return false;
+    }
+    int scale = options_.scale;
+    if (scale == 0) {
+        SDL_Rect usable{};
+        scale = 1;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            scale = std::clamp(std::min(usable.w / BaseWidth, (usable.h - 48) / BaseHeight), 1, 4);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Vellorum", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, BaseWidth * scale,
+                               BaseHeight * scale, flags);
+    if (window_ == nullptr) {
+        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without a display, use --headless";
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, BaseWidth / 2, BaseHeight / 2);
+
+    if (!options_.noSound) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            hostMessage("no sound device (%s); going on without sound (--no-sound to not try)", SDL_GetError());
+        } else {
+            SDL_AudioSpec want{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = static_cast<Uint16>(audioBufferFrames_); // about 23 ms
+            want.callback = &WindowHost::audioCallback;
+            want.userdata = this;
+            SDL_AudioSpec have{};
+            audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (audioDevice_ == 0) {
+                hostMessage("no sound device (%s); going on without sound (--no-sound to not try)",
+                            SDL_GetError());
+            } else {
+                audioBufferFrames_ = have.samples;
+            }
+        }
+    }
+    return true;
+}
+
+void WindowHost::close() {
+    if (audioDevice_ != 0) {
+        // Waits for a running callback: the machine is not pulled from again.
+        SDL_CloseAudioDevice(audioDevice_);
+        audioDevice_ = 0;
+    }
+    machine_ = nullptr;
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_Quit();
+    }
+}
+
+void WindowHost::audioCallback(void* userdata, uint8_t* stream, int length) {
+    auto* self = static_cast<WindowHost*>(userdata);
+    int64_t now = monotonicNow();
+    int64_t last = self->lastAudioPull_.exchange(now);
+    // The device asks every buffer; a gap of two buffers means it ran dry.
+    int64_t buffer = int64_t{self->audioBufferFrames_} * 1'000'000'000 / 44100;
+    if (last != 0 && now - last > 2 * buffer) self->audioUnderruns_.fetch_add(1);
+    platform::Machine* machine = self->machine_.load();
+    if (machine == nullptr) {
+        std::fill(stream, stream + length, uint8_t{0});
+        return;
+    }
+    machine->renderAudio(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4);
+}
+
+RunStats WindowHost::stats() const {
+    RunStats stats = stats_;
+    stats.audioUnderruns = audioUnderruns_.load();
+    return stats;
+}
+
+void WindowHost::endRun(platform::Machine& machine) {
+    if (lingering_) machine.stop(programStatus_);
+    stopReason_ = "the window was closed while the program runs";
+    machine.stop(ExitStopped);
+}
+
+void WindowHost::toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    repaint_ = true;
+}
+
+void WindowHost::saveScreenshot(uint64_t frame) {
+    if (!havePicture_) return;
+    char cwd[PATH_MAX];
+    std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    std::string path;
+    for (int n = 1; n < 10000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/vellorum-%04d.png", n);
+        path = folder + name;
+        if (!fileExists(path)) break;
+    }
+    std::string error;
+    if (writePng(path, *picture_, error)) {
+        hostMessage("saved the picture of frame %llu as %s", static_cast<unsigned long long>(frame), path.c_str());
+    } else {
+        hostMessage("%s", error.c_str());
+    }
+}
+
+void WindowHost::handleEvents(platform::Machine& machine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            endRun(machine);
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                endRun(machine);
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                repaint_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            bool alt = (key.mod & KMOD_ALT) != 0;
+            if ((key.scancode == SDL_SCANCODE_RETURN && alt) || key.scancode == SDL_SCANCODE_F11) {
+                if (event.key.repeat == 0) toggleFullscreen();
+                break;
+            }
+            if (key.scancode == SDL_SCANCODE_F12) {
+                if (event.key.repeat == 0) saveScreenshot(machine.frame());
+                break;
+            }
+            KeyModifiers mods;
+            mods.shift = (key.mod & KMOD_SHIFT) != 0;
+            mods.ctrl = (key.mod & KMOD_CTRL) != 0;
+            mods.alt = alt;
+            mods.capsLock = (key.mod & KMOD_CAPS) != 0;
+            mods.numLock = (key.mod & KMOD_NUM) != 0;
+            auto pc = pcKeyBySdlScancode(key.scancode, mods);
+            if (!pc) break;
+            if (lingering_) {
+                dismissed_ = true;
+                break;
+            }
+            // Held keys repeat, as the keyboard's typematic does.
+            machine.pressKey(pc->scanCode, pc->character);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void WindowHost::present(platform::Machine& machine, bool rescan) {
+    if (rescan) {
+        machine.scanout(*picture_);
+        havePicture_ = true;
+    }
+    if (!havePicture_) return;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    bool whole = repaint_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    repaint_ = false;
+
+    Rect fit = fitFourByThree(surface->w, surface->h);
+    if (fit.width == 0 || fit.height == 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint8_t* corner = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit.y) * surface->pitch +
+                      static_cast<ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
+    const SDL_PixelFormat* format = surface->format;
+    if (format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
+        format->Bmask == 0x0000FF) {
+        scaler_.scale(picture_->pixels, picture_->width, picture_->height, reinterpret_cast<uint32_t*>(corner),
+                      surface->pitch / 4, fit.width, fit.height);
+    } else {
+        staging_.resize(static_cast<size_t>(fit.width) * fit.height);
+        scaler_.scale(picture_->pixels, picture_->width, picture_->height, staging_.data(), fit.width, fit.width,
+                      fit.height);
+        SDL_ConvertPixels(fit.width, fit.height, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.width * 4,
+                          format->format, corner, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_Rect rect{fit.x, fit.y, fit.width, fit.height};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+}
+
+void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
+    (void)frame;
+    ++stats_.framesEmulated;
+    const int64_t virtualNow = machine.timePicoseconds() / 1000;
+    int64_t now = monotonicNow();
+    if (!paced_) {
+        paced_ = true;
+        realOrigin_ = now - virtualNow;
+        wokeAt_ = now;
+        if (audioDevice_ != 0 && !audioStarted_) {
+            SDL_PauseAudioDevice(audioDevice_, 0);
+            audioStarted_ = true;
+        }
+    }
+    int64_t target = realOrigin_ + virtualNow;
+    const double rate = machine.refreshRate();
+    const int64_t frameNanoseconds = rate > 1.0 ? static_cast<int64_t>(1e9 / rate) : 16'666'667;
+
+    if (now > target + RebaseAfterNanoseconds) {
+        realOrigin_ = now - virtualNow;
+        target = now;
+        ++stats_.framesLate;
+    } else if (now > target + frameNanoseconds) {
+        ++stats_.framesLate; // dropped: the next changed picture is shown instead
+    } else {
+        bool changed = machine.pictureChanged();
+        if (changed || repaint_ || !havePicture_) present(machine, changed || !havePicture_);
+        ++stats_.framesPresented;
+        if (monotonicNow() > target) ++stats_.framesLate;
+    }
+    stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
+
+    sleepUntil(target);
+    wokeAt_ = monotonicNow();
+    handleEvents(machine);
+}
+
+void WindowHost::lingerAfterExit(int programStatus) {
+    if (!stopReason_.empty() || window_ == nullptr) return; // stopped by the host, not ended
+    lingering_ = true;
+    programStatus_ = programStatus;
+    while (!dismissed_) vga::waitRetraceStart();
+}
+
+int runWindow(const Options& options, const ProgramImage& program) {
+    WindowHost host(options);
+    std::string error;
+    if (!host.open(error)) {
+        hostMessage("%s", error.c_str());
+        return ExitHostFailed;
+    }
+    platform::MachineConfig config;
+    config.gusPort = options.gusPort;
+    config.currentDirectory = options.directory;
+    config.renderSound = host.soundOpen();
+    int status = 0;
+    {
+        platform::Machine machine(host, config);
+        host.attach(&machine);
+        lingeringHost = &host;
+        programEntryPoint = program.entry;
+        status = machine.run(program.load, entryThenLinger);
+        lingeringHost = nullptr;
+        host.close();
+    }
+    host.flushConsole();
+    if (!host.stopReason().empty()) hostMessage("%s", host.stopReason().c_str());
+    if (options.stats) printStats(host.stats(), stderr);
+    return status;
+}
+
+} // namespace host

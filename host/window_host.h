@@ -1,0 +1,83 @@
+// The window host: an SDL2 window at 4:3 and an SDL audio device. Pictures are
+// shown when virtual time reaches real time, sleeping in between; keys go to
+// the program at the next retrace.
+#pragma once
+#include "host/host_common.h"
+#include "host/options.h"
+#include "host/scaler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace host {
+
+class WindowHost : public ConsoleHost {
+public:
+    explicit WindowHost(const Options& options);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Opens the window, and the sound device unless --no-sound. A missing
+    // display fails; a missing sound device only warns (soundOpen() is false).
+    bool open(std::string& error);
+    bool soundOpen() const { return audioDevice_ != 0; }
+    // The machine whose sound the device pulls; set before the run starts.
+    void attach(platform::Machine* machine) { machine_ = machine; }
+    // Stops the sound device and closes the window.
+    void close();
+
+    void onRetrace(platform::Machine& machine, uint64_t frame) override;
+
+    // After the program ended: keep the last picture until a key or the close
+    // button. Returns once dismissed (time goes on meanwhile, so the cursor blinks).
+    void lingerAfterExit(int programStatus);
+
+    RunStats stats() const;
+    const std::string& stopReason() const { return stopReason_; }
+
+private:
+    static void audioCallback(void* self, uint8_t* stream, int length);
+    void handleEvents(platform::Machine& machine);
+    void present(platform::Machine& machine, bool rescan);
+    void toggleFullscreen();
+    void saveScreenshot(uint64_t frame);
+    [[noreturn]] void endRun(platform::Machine& machine);
+
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    uint32_t audioDevice_ = 0;
+    bool audioStarted_ = false;
+    int audioBufferFrames_ = 1024;
+    std::atomic<platform::Machine*> machine_{nullptr};
+    std::atomic<int64_t> lastAudioPull_{0};
+    std::atomic<uint64_t> audioUnderruns_{0};
+
+    std::unique_ptr<platform::Picture> picture_;
+    bool havePicture_ = false;
+    bool repaint_ = true;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    Scaler scaler_;
+    std::vector<uint32_t> staging_;
+
+    bool paced_ = false;
+    int64_t realOrigin_ = 0; // real time (ns) at virtual time zero
+    int64_t wokeAt_ = 0;
+    RunStats stats_;
+
+    bool lingering_ = false;
+    bool dismissed_ = false;
+    int programStatus_ = 0;
+    std::string stopReason_;
+};
+
+// Runs the program in a window with these options; returns the exit status.
+int runWindow(const Options& options, const ProgramImage& program);
+
+} // namespace host

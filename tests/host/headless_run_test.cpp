@@ -1,0 +1,173 @@
+// The headless host driving a small program of our own: what the key script
+// types and when, the frames and shots it writes, the sound file, and the
+// exit statuses.
+#include "host/image_file.h"
+#include "host/vellorum.h"
+#include "programs/pattern_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult runPattern(void (*entry)(), std::vector<std::string> options, const char* photoFile = nullptr) {
+    options.insert(options.begin(), {"vellorum", "--headless"});
+    ProgramImage program{pattern::load, entry, photoFile};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    RunResult result;
+    result.status = runVellorum(options, program);
+    result.err = testing::internal::GetCapturedStderr();
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+class HeadlessRun : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("vellorum_headless_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    static void expectPicture(const std::string& file, const std::vector<uint16_t>& keys) {
+        DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(readPng(file, image, error)) << error;
+        ASSERT_EQ(image.width, pattern::Width);
+        ASSERT_EQ(image.height, pattern::Height);
+        std::vector<uint32_t> expected = pattern::expectedPicture(keys);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(image.pixels[i], expected[i])
+                << file << ": first difference at x " << i % pattern::Width << ", y " << i / pattern::Width;
+        }
+    }
+
+    std::vector<std::string> framesWritten() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / "frames")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(HeadlessRun, ScriptedKeysReachTheProgramAndFramesShowThem) {
+    RunResult run = runPattern(pattern::waitingEntry, {"--keys", "Down Shift+2 shot:two Esc", "--frames",
+                                                       path("frames"), "--shots", path("shots")});
+    EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
+    EXPECT_EQ(run.out, pattern::GoodbyeUtf8);
+    ASSERT_EQ(pattern::keyLog.count, 3);
+    EXPECT_EQ(pattern::keyLog.keys[0], 0x5000);
+    EXPECT_EQ(pattern::keyLog.keys[1], 0x0340);
+    EXPECT_EQ(pattern::keyLog.keys[2], 0x011B);
+
+    expectPicture(path("shots/two.png"), {0x5000, 0x0340});
+    // Frames are numbered from 000000 without gaps; the first shows the
+    // pattern before any key, the last the one before Esc was read.
+    std::vector<std::string> frames = framesWritten();
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06zu.png", i);
+        EXPECT_EQ(frames[i], name);
+    }
+    expectPicture(path("frames/000000.png"), {});
+    expectPicture(path("frames/" + frames.back()), {0x5000, 0x0340});
+}
+
+TEST_F(HeadlessRun, ShotsGoToTheFramesFolderByDefault) {
+    RunResult run = runPattern(pattern::waitingEntry, {"--keys", "shot:first Esc", "--frames", path("frames")});
+    EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
+    expectPicture(path("frames/first.png"), {});
+}
+
+TEST_F(HeadlessRun, UsedUpScriptStopsWithStatusThree) {
+    RunResult run = runPattern(pattern::waitingEntry, {"--keys", "Down"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(pattern::keyLog.count, 1);
+    EXPECT_NE(run.err.find("key script is used up"), std::string::npos) << run.err;
+
+    // No script at all: the first look for a key ends it.
+    run = runPattern(pattern::waitingEntry, {});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(pattern::keyLog.count, 0);
+}
+
+TEST_F(HeadlessRun, MaxFramesStopsWithStatusThreeAfterExactlyThatMany) {
+    RunResult run = runPattern(pattern::pollingEntry,
+                               {"--keys", "wait:1000", "--max-frames", "5", "--frames", path("frames"), "--stats"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("--max-frames 5"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frames emulated 5\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frames presented 5\n"), std::string::npos) << run.err;
+    EXPECT_EQ(framesWritten(), (std::vector<std::string>{"000000.png", "000001.png", "000002.png", "000003.png",
+                                                         "000004.png"}));
+}
+
+TEST_F(HeadlessRun, NowAndWaitTypeKeysAtTheirFrames) {
+    // wait:10 counts from the start; now:A types at that frame whether or not
+    // the program looks; wait:5 counts from the use of now:A; Esc waits until
+    // the program looks for a key and none is there.
+    RunResult run = runPattern(pattern::pollingEntry, {"--keys", "wait:10 now:A wait:5 now:B Esc"});
+    EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
+    ASSERT_EQ(pattern::keyLog.count, 3);
+    EXPECT_EQ(pattern::keyLog.keys[0], 0x1E61);
+    EXPECT_EQ(pattern::keyLog.keys[1], 0x3062);
+    EXPECT_EQ(pattern::keyLog.keys[2], 0x011B);
+    EXPECT_EQ(pattern::keyLog.frames[0], 10u);
+    EXPECT_EQ(pattern::keyLog.frames[1], 15u);
+    EXPECT_EQ(pattern::keyLog.frames[2], 16u);
+}
+
+TEST_F(HeadlessRun, KeyScriptFileAndBadTokenInIt) {
+    std::ofstream(path("good.keys")) << "# the pattern, then out\nDown\nEsc\n";
+    RunResult run = runPattern(pattern::waitingEntry, {"--keys", path("good.keys")});
+    EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
+
+    std::ofstream(path("bad.keys")) << "Down\nEscape\n";
+    run = runPattern(pattern::waitingEntry, {"--keys", path("bad.keys")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("'Escape'"), std::string::npos) << run.err;
+}
+
+TEST_F(HeadlessRun, SoundFileFollowsVirtualTime) {
+    RunResult run = runPattern(pattern::pollingEntry, {"--keys", "wait:1000", "--max-frames", "60", "--wav",
+                                                       path("sound.wav")});
+    EXPECT_EQ(run.status, 3) << run.err;
+    std::ifstream in(path("sound.wav"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    uint32_t dataBytes = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t{bytes[43]} << 24;
+    EXPECT_EQ(dataBytes, bytes.size() - 44);
+    // 60 retraces of mode 12h (59.94 Hz), give or take the first frame's start.
+    double seconds = dataBytes / 4 / 44100.0;
+    EXPECT_NEAR(seconds, 60 / 59.94, 1 / 59.0) << dataBytes;
+}
+
+TEST_F(HeadlessRun, MissingPhotoFileGetsAHint) {
+    RunResult run = runPattern(pattern::waitingEntry, {"-C", folder.string(), "--keys", "Esc"}, "report.vlt");
+    EXPECT_EQ(run.status, pattern::ExitCode);
+    EXPECT_NE(run.err.find("no report.vlt in " + folder.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("make run"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace host

@@ -1,0 +1,154 @@
+#include "host/console_text.h"
+#include "host/host_common.h"
+#include "host/image_file.h"
+#include "host/scaler.h"
+#include "host/wav_file.h"
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace host {
+namespace {
+
+std::string temporaryPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+TEST(ConsoleText, BoxAndBlockCharactersBecomeUtf8) {
+    const std::pair<std::vector<uint8_t>, const char*> cases[] = {
+        {{'H', 'i', '!'}, "Hi!"},
+        {{0xC9, 0xCD, 0xBB}, "\u2554\u2550\u2557"},
+        {{0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9}, "\u250C\u2500\u2510\u2502\u2514\u2518"},
+        {{0xDB, 0xDC, 0xDF, 0xB0, 0xB1, 0xB2}, "\u2588\u2584\u2580\u2591\u2592\u2593"},
+        {{0x81, 0xE1, 0xF8}, "\u00FC\u00DF\u00B0"},
+        {{'a', '\r', '\n', 'b', '\r', '\n'}, "a\nb\n"},
+        {{'a', '\r', 'b'}, "a\rb"},
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        Cp437ToUtf8 converter;
+        EXPECT_EQ(converter.convert(bytes.data(), bytes.size()) + converter.flush(), utf8);
+    }
+    // A line end split across two prints is still one line end.
+    Cp437ToUtf8 converter;
+    const uint8_t first[] = {'x', '\r'};
+    const uint8_t second[] = {'\n', 'y'};
+    EXPECT_EQ(converter.convert(first, 2) + converter.convert(second, 2), "x\ny");
+}
+
+TEST(WavFile, HeaderDescribesWhatWasWritten) {
+    std::string path = temporaryPath("vellorum_test.wav");
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, error)) << error;
+    const int16_t samples[] = {1, -1, 0x1234, -0x1234, 32767, -32768};
+    ASSERT_TRUE(wav.write(samples, 3));
+    ASSERT_TRUE(wav.finish(error)) << error;
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + 12u);
+    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24; };
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 12u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1);     // PCM
+    EXPECT_EQ(u16(22), 2);     // stereo
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(u32(28), 44100u * 4);
+    EXPECT_EQ(u16(32), 4);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 12u);
+    EXPECT_EQ(u16(44 + 4), 0x1234); // little endian whatever the machine
+    EXPECT_EQ(u16(44 + 10), 0x8000);
+    std::filesystem::remove(path);
+}
+
+TEST(WavFile, SampleCountFollowsVirtualTime) {
+    EXPECT_EQ(sampleFramesAt(0), 0u);
+    EXPECT_EQ(sampleFramesAt(1'000'000'000'000), 44100u);
+    EXPECT_EQ(sampleFramesAt(22'675'736), 0u);      // just under one sample
+    EXPECT_EQ(sampleFramesAt(22'675'737), 1u);      // 1/44100 s, rounded up
+    EXPECT_EQ(sampleFramesAt(3'600'000'000'000'000), 3600u * 44100u); // an hour does not overflow
+}
+
+TEST(PngFile, RoundTripKeepsEveryPixelAndTheSize) {
+    auto picture = std::make_unique<platform::Picture>();
+    picture->width = 320;
+    picture->height = 200;
+    for (int i = 0; i < 320 * 200; ++i) picture->pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    std::string path = temporaryPath("vellorum_test.png");
+    std::string error;
+    ASSERT_TRUE(writePng(path, *picture, error)) << error;
+    DecodedImage image;
+    ASSERT_TRUE(readPng(path, image, error)) << error;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    ASSERT_EQ(image.pixels.size(), 320u * 200u);
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), picture->pixels));
+    std::filesystem::remove(path);
+
+    EXPECT_FALSE(writePng("/no/such/folder/x.png", *picture, error));
+    EXPECT_NE(error.find("/no/such/folder/x.png"), std::string::npos);
+    EXPECT_FALSE(readPng("/no/such/folder/x.png", image, error));
+}
+
+TEST(Scaler, FitsFourByThreeCentred) {
+    const std::pair<std::pair<int, int>, Rect> cases[] = {
+        {{640, 480}, {0, 0, 640, 480}},   {{1280, 1024}, {0, 32, 1280, 960}},
+        {{1920, 1080}, {240, 0, 1440, 1080}}, {{641, 480}, {0, 0, 640, 480}},
+        {{100, 1000}, {0, 462, 100, 75}}, {{0, 480}, {0, 0, 0, 0}},
+    };
+    for (const auto& [size, rect] : cases) {
+        Rect fit = fitFourByThree(size.first, size.second);
+        EXPECT_EQ(fit, rect) << size.first << "x" << size.second << " gave " << fit.x << "," << fit.y << " "
+                             << fit.width << "x" << fit.height;
+    }
+}
+
+TEST(Scaler, WholeScalesRepeatPixelsExactly) {
+    const int w = 5, h = 3;
+    std::vector<uint32_t> source(w * h);
+    for (int i = 0; i < w * h; ++i) source[i] = 0x010203u * (i + 1);
+    for (int factor : {1, 2, 3}) {
+        const int pitch = w * factor + 7; // rows of the target are wider than the picture
+        std::vector<uint32_t> target(static_cast<size_t>(pitch) * h * factor, 0xDEADBEEF);
+        Scaler scaler;
+        scaler.scale(source.data(), w, h, target.data(), pitch, w * factor, h * factor);
+        for (int y = 0; y < h * factor; ++y) {
+            for (int x = 0; x < w * factor; ++x)
+                ASSERT_EQ(target[y * pitch + x], source[(y / factor) * w + x / factor]) << factor << " " << x << "," << y;
+            EXPECT_EQ(target[y * pitch + w * factor], 0xDEADBEEF); // nothing past the row
+        }
+    }
+}
+
+TEST(Scaler, OtherScalesBlendOnlyAtTheSeams) {
+    // 720x400 text at 4:3 in a 1280x960 window: 2.4 times in height. Inside a
+    // run of equal pixels nothing is blended; at a seam colours mix in between.
+    const int w = 4, h = 2;
+    std::vector<uint32_t> source = {0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF,
+                                    0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF};
+    const int outW = 10, outH = 5;
+    std::vector<uint32_t> target(outW * outH);
+    Scaler scaler;
+    scaler.scale(source.data(), w, h, target.data(), outW, outW, outH);
+    for (int y = 0; y < outH; ++y) {
+        EXPECT_EQ(target[y * outW + 0], 0x000000u);
+        EXPECT_EQ(target[y * outW + outW - 1], 0xFFFFFFu);
+        int mixed = 0;
+        for (int x = 0; x < outW; ++x) {
+            uint32_t p = target[y * outW + x];
+            EXPECT_EQ(p & 0xFF, (p >> 8) & 0xFF); // grey stays grey
+            if (p != 0 && p != 0xFFFFFF) ++mixed;
+        }
+        EXPECT_LE(mixed, 2) << "row " << y; // a seam may straddle two target pixels
+    }
+}
+
+} // namespace
+} // namespace host

@@ -1,0 +1,12 @@
+// The window host (or the headless one, with --headless) running the test
+// program, so that the window can be tried before and apart from the real
+// program. The options are vellorum's own.
+#include "host/vellorum.h"
+#include "pattern_program.h"
+
+int main(int argc, char** argv) {
+    host::ProgramImage program;
+    program.load = pattern::load;
+    program.entry = pattern::waitingEntry;
+    return host::runVellorum(argc, argv, program);
+}
