@@ -286,8 +286,12 @@ def film_strip(img, cx, cy, angle=-5.0):
 
 def sparkle(img, x, y):
     """A four-pointed glint on the chrome."""
-    for d, c in ((0, 13), (1, 13), (2, 13), (3, 12), (4, 11), (5, 11)):
-        for sx, sy in ((x - d, y), (x + d, y), (x, y - d), (x, y + d)):
+    rays = [13, 13, 13, 12, 12, 11, 11, 10, 9]
+    for d, c in enumerate(rays):
+        for sx, sy in ((x - d, y), (x + d, y)):
+            img[sy, sx] = c
+    for d, c in enumerate(rays[:6]):
+        for sx, sy in ((x, y - d), (x, y + d)):
             img[sy, sx] = c
     for dx, dy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
         img[y + dy, x + dx] = 12
@@ -304,8 +308,9 @@ def main():
     cx = 500
     bottom, qt = chrome_letters(img, "QT", 132, cx, 34, spacing=6)
     ys, xs = np.nonzero(qt)
-    top_row = np.nonzero(qt[ys.min() + 2])[0]
-    sparkle(img, top_row.max() - 14, ys.min() + 3)
+    # a glint where the horizon meets the left edge of the Q
+    hy = ys.min() + int(0.50 * (ys.max() - ys.min()))
+    sparkle(img, np.nonzero(qt[hy])[0].min(), hy)
     y = bottom + 22
     y = bevelled_text(img, "Video-Vellorum", 27, cx, y, spacing=1)
     # a thin engraved rule under the title
