@@ -136,7 +136,12 @@ def main():
     bpath = A.DATA + "/art/text_banner.png"
     banner = A.load_indexed(bpath) if os.path.exists(bpath) else \
         np.zeros((145, 640), np.uint8)
-    scr = text_screen(banner, gfont, SAMPLE_TEXT)
+    lines = SAMPLE_TEXT
+    results = A.DATA + "/texts/results.txt"
+    if os.path.exists(results):
+        with open(results, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    scr = text_screen(banner, gfont, lines)
     A.save_preview(OUT + "/text_1x.png", A.to_rgb(scr, A.TEXT_PALETTE), 1)
     A.save_preview(OUT + "/text_2x.png", A.to_rgb(scr, A.TEXT_PALETTE), 2)
     A.save_preview(OUT + "/banner_2x.png", A.to_rgb(banner, A.TEXT_PALETTE), 2)
