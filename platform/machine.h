@@ -47,6 +47,7 @@ public:
 
 class Vga;
 class Keyboard;
+class Bios;
 class Dos;
 class MusicCard;
 
@@ -68,7 +69,8 @@ public:
     // Types a key into the BIOS buffer; false when the buffer is full (the key is dropped).
     bool pressKey(uint8_t scanCode, uint8_t character);
 
-    uint64_t frame() const;      // retraces since power-on
+    // Retraces since power-on: while onRetrace(machine, k) runs it is k + 1.
+    uint64_t frame() const;
     int64_t timePicoseconds() const; // virtual time since power-on
     double refreshRate() const;  // of the current timing, in Hz
 
@@ -85,23 +87,36 @@ public:
     const MachineConfig& config() const { return config_; }
     Vga& vga() { return *vga_; }
     Keyboard& keyboard() { return *keyboard_; }
+    Bios& bios() { return *bios_; }
     Dos& dos() { return *dos_; }
     MusicCard& musicCard() { return *music_; }
 
     // Called by the platform when it lets time run (internal).
     void advanceTo(int64_t picoseconds);
 
+    // Back to the state after power-on and the BIOS start-up (text mode 03h,
+    // time 0, frame 0, empty keyboard, fresh DOS arena). run() does this first;
+    // a test that drives the platform directly may call it too.
+    void powerOn();
+    // Makes this the machine that vga::, bios::, dos:: and music:: act on.
+    // The newest machine is current from its construction on, and run() makes
+    // its machine current.
+    void makeCurrent();
+
 private:
     Host& host_;
     MachineConfig config_;
     std::unique_ptr<Vga> vga_;
     std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Bios> bios_;
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<MusicCard> music_;
 };
 
-// The machine the program runs on now.
+// The machine the program runs on now (there must be one).
 Machine& current();
+// The same, or nullptr when no machine exists.
+Machine* currentOrNull();
 
 // Thrown by dos::terminate and Machine::stop, caught by Machine::run: the one
 // exception in the system, carrying the exit status to the host.

@@ -6,6 +6,22 @@
 
 namespace vga {
 
+namespace detail {
+// The photo viewer and the menu store tens of thousands of bytes a frame under
+// the BIOS graphics-controller defaults, so the current adapter keeps the
+// planes its Map Mask selects ready here and the stores below skip the
+// general write logic. planeCount < 0: take the general path (chain-4,
+// odd/even, another write mode, no A000h window, or no machine at all).
+struct FastWrite {
+    uint8_t* planes[4] = {};
+    int planeCount = -1;
+    bool* memoryTouched = nullptr;
+};
+extern FastWrite fastWrite;
+void writeByteGeneral(uint16_t offset, uint8_t value);
+void writeWordGeneral(uint16_t offset, uint16_t word);
+} // namespace detail
+
 // Port I/O as the program's OUT and IN instructions do it. outw writes the low
 // byte to `port` and the high byte to `port + 1`, as a 16-bit OUT does.
 void out(uint16_t port, uint8_t value);
@@ -14,10 +30,31 @@ uint8_t in(uint16_t port);
 
 // Stores into the A000h window (the program never reads video memory).
 // Offsets are 16-bit: an offset past 64 KB wraps as the segment offset does.
-void writeByte(uint16_t offset, uint8_t value);
-void writeWord(uint16_t offset, uint16_t word); // low byte at offset, high at offset + 1
-void fillBytes(uint16_t offset, uint8_t value, uint32_t count);  // REP STOSB
-void fillWords(uint16_t offset, uint16_t word, uint32_t count);  // REP STOSW
+inline void writeByte(uint16_t offset, uint8_t value) {
+    const detail::FastWrite& f = detail::fastWrite;
+    if (f.planeCount < 0) {
+        detail::writeByteGeneral(offset, value);
+        return;
+    }
+    for (int i = 0; i < f.planeCount; ++i) f.planes[i][offset] = value;
+    *f.memoryTouched = true;
+}
+// Low byte at offset, high at offset + 1.
+inline void writeWord(uint16_t offset, uint16_t word) {
+    const detail::FastWrite& f = detail::fastWrite;
+    if (f.planeCount < 0) {
+        detail::writeWordGeneral(offset, word);
+        return;
+    }
+    const uint16_t next = static_cast<uint16_t>(offset + 1);
+    for (int i = 0; i < f.planeCount; ++i) {
+        f.planes[i][offset] = static_cast<uint8_t>(word);
+        f.planes[i][next] = static_cast<uint8_t>(word >> 8);
+    }
+    *f.memoryTouched = true;
+}
+void fillBytes(uint16_t offset, uint8_t value, uint32_t count);         // REP STOSB
+void fillWords(uint16_t offset, uint16_t word, uint32_t count);         // REP STOSW
 void copyBytes(uint16_t offset, const uint8_t* source, uint32_t count); // REP MOVSB
 
 // The two beam waits, each the same as the program's polling loop on 3DAh but

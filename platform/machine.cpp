@@ -1,0 +1,93 @@
+// The machine as a whole: power-on, the run of the program, and the one
+// current machine that the free platform functions act on.
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/bios_model.h"
+#include "platform/dos_model.h"
+#include "platform/music_card.h"
+#include "platform/vga_model.h"
+
+namespace platform {
+
+namespace {
+Machine* currentMachine = nullptr;
+}
+
+void Host::onDiagnostic(const char* line) { std::fprintf(stderr, "vellorum: %s\n", line); }
+
+Machine::Machine(Host& host, MachineConfig config)
+    : host_(host), config_(std::move(config)), vga_(std::make_unique<Vga>(*this)),
+      keyboard_(std::make_unique<Keyboard>()), bios_(std::make_unique<Bios>(*this)),
+      dos_(std::make_unique<Dos>(*this)), music_(std::make_unique<MusicCard>(config_)) {
+    makeCurrent();
+    powerOn();
+}
+
+Machine::~Machine() {
+    if (currentMachine == this) {
+        vga_->deactivate();
+        currentMachine = nullptr;
+    }
+}
+
+void Machine::makeCurrent() {
+    if (currentMachine == this) return;
+    if (currentMachine) currentMachine->vga_->deactivate();
+    currentMachine = this;
+    vga_->activate();
+}
+
+void Machine::powerOn() {
+    vga_->reset();
+    keyboard_->clear();
+    bios_->reset(); // the POST leaves text mode 03h set
+    dos_->reset();
+    music_->reset();
+}
+
+int Machine::run(void (*load)(), void (*entry)()) {
+    makeCurrent();
+    powerOn();
+    try {
+        if (load) load();
+        if (entry) entry();
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+    return 0; // falling off the end: INT 20h, status 0
+}
+
+void Machine::stop(int exitStatus) { throw ProgramExit{exitStatus}; }
+
+bool Machine::pressKey(uint8_t scanCode, uint8_t character) {
+    return keyboard_->push(static_cast<uint16_t>(scanCode << 8 | character));
+}
+
+uint64_t Machine::frame() const { return vga_->frames(); }
+
+int64_t Machine::timePicoseconds() const { return vga_->now(); }
+
+double Machine::refreshRate() const { return vga_->refreshRate(); }
+
+void Machine::scanout(Picture& picture) { vga_->scanout(picture, vga_->frames()); }
+
+bool Machine::pictureChanged() const { return vga_->pictureChanged(vga_->frames()); }
+
+void Machine::renderAudio(int16_t* stereo, size_t frames) { music_->render(stereo, frames); }
+
+void Machine::advanceTo(int64_t picoseconds) { vga_->advanceTo(picoseconds); }
+
+Machine& current() {
+    if (!currentMachine) {
+        std::fputs("vellorum: internal error: no machine is running\n", stderr);
+        std::abort();
+    }
+    return *currentMachine;
+}
+
+Machine* currentOrNull() { return currentMachine; }
+
+} // namespace platform
