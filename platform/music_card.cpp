@@ -31,11 +31,16 @@ constexpr int DefaultSeparation = 50;
 
 const char* dosErrorText(uint16_t code) {
     switch (code) {
-    case 2: return "not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    default: return nullptr;
+    case 2:
+        return "not found";
+    case 3:
+        return "path not found";
+    case 4:
+        return "too many open files";
+    case 5:
+        return "access denied";
+    default:
+        return nullptr;
     }
 }
 

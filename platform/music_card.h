@@ -10,7 +10,7 @@ namespace platform {
 struct MachineConfig;
 
 class MusicCard {
-public:
+  public:
     static constexpr int SampleRate = 44100;
     static constexpr size_t CardMemoryBytes = 1024 * 1024;
     static constexpr uint16_t LoadBufferParagraphs = 0x1000; // 64 KB
@@ -35,11 +35,11 @@ public:
     void stop();
     void release();
 
-    bool answering() const;       // a card was found at the port given to init
+    bool answering() const; // a card was found at the port given to init
     bool loaded() const;
     size_t cardMemoryUsed() const; // bytes of the card's sample memory in use
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -11,7 +11,9 @@ constexpr size_t TitleBytes = 20;
 constexpr size_t SampleHeaderBytes = 30;
 constexpr size_t SampleNameBytes = 22;
 
-uint32_t word(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+uint32_t word(const uint8_t* p) {
+    return (uint32_t{p[0]} << 8) | p[1];
+}
 
 struct Tag {
     const char text[5];
@@ -98,8 +100,8 @@ Layout describe(const uint8_t* head, size_t available) {
     if (available < HeadBytes15) {
         std::snprintf(layout.reason, sizeof layout.reason, "only %zu bytes", available);
     } else if (available < HeadBytes) {
-        std::snprintf(layout.reason, sizeof layout.reason,
-                      "only %zu bytes and no 15-sample header", available);
+        std::snprintf(layout.reason, sizeof layout.reason, "only %zu bytes and no 15-sample header",
+                      available);
     } else {
         char tag[5];
         for (int i = 0; i < 4; ++i) {

@@ -24,9 +24,9 @@ struct Sample {
     std::string name;
     std::vector<int8_t> data; // even length: MOD counts in words
     uint8_t volume = 64;
-    int8_t finetune = 0;      // -8..7
-    uint32_t loopStart = 0;   // bytes, even
-    uint32_t loopLength = 0;  // bytes, even; 0 = one-shot
+    int8_t finetune = 0;     // -8..7
+    uint32_t loopStart = 0;  // bytes, even
+    uint32_t loopLength = 0; // bytes, even; 0 = one-shot
 };
 
 struct Cell {
