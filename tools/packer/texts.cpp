@@ -147,6 +147,7 @@ Bytes packCaptionTable(const Sources& sources, Report& report) {
         const size_t bar2 = bar1 == std::string::npos ? bar1 : text.find('|', bar1 + 1);
         if (bar2 == std::string::npos || text.find('|', bar2 + 1) != std::string::npos) {
             report.error(path, line.number, "need 'NN | first line | second line'");
+            ++entries; // so that the numbers after it are still checked
             continue;
         }
         const std::string number = trimmed(text.substr(0, bar1));

@@ -1,0 +1,631 @@
+// The packer's rules, each shown firing on a source broken in one place, with
+// the file and the line it names; and the bytes it makes of valid sources.
+#include "fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+using fixtures::SourceTree;
+using packer::Report;
+
+std::vector<packer::Diagnostic> errorsOf(const Report& report) {
+    std::vector<packer::Diagnostic> errors;
+    for (const auto& d : report.diagnostics())
+        if (d.isError) errors.push_back(d);
+    return errors;
+}
+
+std::string listed(const Report& report) {
+    std::string out;
+    for (const auto& d : report.diagnostics())
+        out += d.text() + "\n";
+    return out;
+}
+
+// Exactly one fault, in `file` at `line`, saying `words`; or none when
+// `words` is empty.
+void expectFault(const Report& report, const std::string& file, int line,
+                 const std::string& words) {
+    const auto errors = errorsOf(report);
+    if (words.empty()) {
+        EXPECT_TRUE(errors.empty()) << listed(report);
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1u) << listed(report);
+    EXPECT_EQ(errors[0].file, file);
+    EXPECT_EQ(errors[0].line, line);
+    EXPECT_NE(errors[0].message.find(words), std::string::npos) << errors[0].text();
+}
+
+std::string bytesOf(const packer::Bytes& bytes, size_t from, size_t count) {
+    return std::string(bytes.begin() + static_cast<long>(from),
+                       bytes.begin() + static_cast<long>(from + count));
+}
+
+// --- Glyph font --------------------------------------------------------
+
+struct GlyphCase {
+    const char* name;
+    char glyph;
+    int row;
+    const char* rowText;
+    const char* fault; // "" when the drawing is allowed
+};
+
+class GlyphFontRule : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(GlyphFontRule, FiresOnItsRow) {
+    const GlyphCase& c = GetParam();
+    SourceTree tree;
+    auto font = fixtures::FontDrawing::glyphFont();
+    font.glyphs[c.glyph][c.row] = c.rowText;
+    tree.write("fonts/glyph_font.txt", font.text());
+    Report report;
+    packer::packGlyphFont(tree.sources(), report);
+    expectFault(report, tree.path("fonts/glyph_font.txt"), font.lineOf(c.glyph, c.row), c.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GlyphFontRule,
+    testing::Values(GlyphCase{"InkInRowZero", 'A', 0, "...#....", "row 0 must be empty"},
+                    GlyphCase{"CapitalBelowBaseline", 'A', 11, "...#....", "below the baseline"},
+                    GlyphCase{"TailOfQ", 'Q', 11, ".....#..", ""},
+                    GlyphCase{"QDownToRow12", 'Q', 12, ".....#..", "row 12"},
+                    GlyphCase{"DescenderOfG", 'g', 12, "..###...", ""},
+                    GlyphCase{"DescenderOfY", 'y', 11, "......#.", ""},
+                    GlyphCase{"CommaDescends", ',', 11, "..#.....", ""},
+                    GlyphCase{"CommaDownToRow12", ',', 12, "..#.....", "row 12"},
+                    GlyphCase{"LowerCaseBelowBaseline", 'a', 12, "...#....", "row 12"},
+                    GlyphCase{"LeftmostColumn", 'M', 4, "#......#", "leftmost column"},
+                    GlyphCase{"UnderscoreShort", '_', 12, ".#######", "all 8 columns of row 12"},
+                    GlyphCase{"SpaceWithInk", ' ', 6, "....#...", "space glyph must be empty"},
+                    GlyphCase{"ForeignCharacter", 'B', 3, "..#x....", "'x' in column 3"},
+                    GlyphCase{"ShortRow", 'B', 3, "..#....", "has 7 characters, need 8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GlyphFont, PacksRowsTopFirstWithBitSevenLeftmost) {
+    SourceTree tree;
+    auto font = fixtures::FontDrawing::glyphFont();
+    font.glyphs['H'][2] = ".#....#.";
+    font.glyphs['H'][10] = "......##";
+    tree.write("fonts/glyph_font.txt", "; comments and blank lines are allowed\n\n" + font.text());
+    Report report;
+    const auto bytes = packer::packGlyphFont(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(bytes.size(), 91u * 13u);
+    const size_t h = 13 * ('H' - 32);
+    EXPECT_EQ(bytes[h + 2], 0x42);
+    EXPECT_EQ(bytes[h + 5], 0x10);
+    EXPECT_EQ(bytes[h + 10], 0x03);
+    EXPECT_EQ(bytes[13 * ('_' - 32) + 12], 0xFF);
+    EXPECT_EQ(bytes[0], 0); // the space
+}
+
+TEST(GlyphFont, StructureFaultsNameTheLine) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const fixtures::FontDrawing&)> source;
+        int line;
+        const char* fault;
+    };
+    const auto font = fixtures::FontDrawing::glyphFont();
+    const Case cases[] = {
+        {"glyphs out of order",
+         [](const auto& f) {
+             auto text = f.text();
+             text.replace(text.find("[B]"), 3, "[C]");
+             return text;
+         },
+         font.lineOf('B', 0) - 1, "where [B] is due"},
+        {"a glyph one row short",
+         [](const auto& f) {
+             auto g = f;
+             g.glyphs['K'].pop_back();
+             return g.text();
+         },
+         font.lineOf('L', 0) - 2, "glyph 'K' has 12 rows, need 13"},
+        {"the font ends early",
+         [](const auto& f) {
+             auto g = f;
+             g.glyphs.erase('z');
+             return g.text();
+         },
+         0, "ends before glyph 'z'"},
+        {"text after the last glyph", [](const auto& f) { return f.text() + "[{]\n"; },
+         font.lineOf('z', 13), "after the last"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceTree tree;
+        tree.write("fonts/glyph_font.txt", c.source(font));
+        Report report;
+        packer::packGlyphFont(tree.sources(), report);
+        expectFault(report, tree.path("fonts/glyph_font.txt"), c.line, c.fault);
+    }
+}
+
+TEST(CaptionFont, InkIsColourThirteenAndTheSpaceStaysEmpty) {
+    SourceTree tree;
+    auto font = fixtures::FontDrawing::captionFont();
+    font.glyphs['a'][8] = "######.";
+    tree.write("fonts/caption_font.txt", font.text());
+    Report report;
+    const auto bytes = packer::packCaptionFont(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    const size_t a = 63 * ('a' - 32);
+    EXPECT_EQ(bytes[a + 5 * 7 + 3], 13);
+    EXPECT_EQ(bytes[a + 8 * 7 + 0], 13);
+    EXPECT_EQ(bytes[a + 8 * 7 + 6], 0);
+    for (const uint8_t b : bytes)
+        ASSERT_TRUE(b == 0 || b == 13);
+
+    font.glyphs[' '][4] = "...#...";
+    tree.write("fonts/caption_font.txt", font.text());
+    Report broken;
+    packer::packCaptionFont(tree.sources(), broken);
+    expectFault(broken, tree.path("fonts/caption_font.txt"), font.lineOf(' ', 4),
+                "space glyph must be empty");
+}
+
+// --- Pictures ------------------------------------------------------------
+
+struct PictureCase {
+    const char* name;
+    const char* file;
+    int width, height;
+    uint8_t fill;
+    int x, y;
+    uint8_t colour;
+    const char* fault;
+};
+
+class PictureRule : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureRule, NamesThePixel) {
+    const PictureCase& c = GetParam();
+    SourceTree tree;
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height, c.fill);
+    if (c.height == 479) // rows 477 and 478 of the menu background are black
+        std::fill(pixels.begin() + 477 * 640, pixels.end(), 0);
+    pixels[static_cast<size_t>(c.y) * c.width + c.x] = c.colour;
+    std::filesystem::create_directories(tree.dir() / "art");
+    fixtures::writePng(tree.path(std::string("art/") + c.file), c.width, c.height, pixels);
+    Report report;
+    const std::string name = c.file;
+    if (name == "menu_background.png") packer::packMenuBackground(tree.sources(), report);
+    if (name == "text_banner.png") packer::packTextBanner(tree.sources(), report);
+    if (name == "bottom_strip.png") packer::packBottomStrip(tree.sources(), report);
+    if (name == "caption_background.png") packer::packCaptionBackground(tree.sources(), report);
+    const std::string where =
+        "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") has colour ";
+    expectFault(report, tree.path(std::string("art/") + c.file), 0,
+                *c.fault ? where + c.fault : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, PictureRule,
+    testing::Values(
+        PictureCase{"MenuLabelColour", "menu_background.png", 640, 479, 0, 600, 20, 5, "5; "},
+        PictureCase{"MenuBrightInLabelBlock", "menu_background.png", 640, 479, 0, 343, 373, 8,
+                    "8; inside the label block"},
+        PictureCase{"MenuBrightBesideLabelBlock", "menu_background.png", 640, 479, 0, 344, 373, 8,
+                    ""},
+        PictureCase{"MenuHiddenRowNotBlack", "menu_background.png", 640, 479, 0, 10, 478, 1,
+                    "1; rows 477 and 478"},
+        PictureCase{"BannerTextColour", "text_banner.png", 640, 145, 2, 0, 144, 8, "8; "},
+        PictureCase{"BannerGold", "text_banner.png", 640, 145, 2, 5, 5, 13, ""},
+        PictureCase{"StripBlack", "bottom_strip.png", 320, 10, 4, 319, 9, 0, "0; "},
+        PictureCase{"BackdropPhotoColour", "caption_background.png", 320, 30, 4, 0, 0, 14, "14; "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
+    SourceTree tree;
+    std::vector<uint8_t> pixels(640 * 145, 0);
+    pixels[0] = 9;                // planes 0 and 3, leftmost bit of byte 0
+    pixels[640 + 9] = 2;          // plane 1, row 1, byte 81, second bit
+    pixels[144 * 640 + 639] = 13; // planes 0, 2, 3, last byte of each plane
+    std::filesystem::create_directories(tree.dir() / "art");
+    for (const int depth : {8, 4}) {
+        SCOPED_TRACE(depth);
+        fixtures::writePng(tree.path("art/text_banner.png"), 640, 145, pixels, depth);
+        Report report;
+        const auto planes = packer::packTextBanner(tree.sources(), report);
+        ASSERT_FALSE(report.hasErrors()) << listed(report);
+        ASSERT_EQ(planes.size(), 4u * 11600u);
+        packer::Bytes expected(4 * 11600, 0);
+        expected[0] = 0x80;
+        expected[3 * 11600] = 0x80;
+        expected[11600 + 81] = 0x40;
+        for (const int k : {0, 2, 3})
+            expected[k * 11600 + 11599] = 0x01;
+        EXPECT_EQ(planes, expected);
+    }
+}
+
+TEST(Pictures, ShapeFaultsStopThePicture) {
+    SourceTree tree;
+    std::filesystem::create_directories(tree.dir() / "art");
+    const std::string path = tree.path("art/bottom_strip.png");
+    struct Case {
+        const char* what;
+        int width, height, colourType;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"wrong size", 320, 11, 3, "is 320x11, need 320x10"},
+        {"true colour", 320, 10, 2, "need an indexed PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::writePng(path, c.width, c.height,
+                           std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height, 1), 8, 16,
+                           c.colourType);
+        Report report;
+        const auto strip = packer::packBottomStrip(tree.sources(), report);
+        expectFault(report, path, 0, c.fault);
+        EXPECT_EQ(strip.size(), 3200u);
+    }
+    tree.write("art/bottom_strip.png", "not a picture");
+    Report report;
+    packer::packBottomStrip(tree.sources(), report);
+    expectFault(report, path, 0, "not a readable PNG");
+}
+
+// --- Texts -----------------------------------------------------------------
+
+TEST(TextPages, StreamsSitAtTheirOffsetsAndEndInLineEndAndZero) {
+    SourceTree tree;
+    fixtures::writeTexts(tree);
+    Report report;
+    const auto block = packer::packTextPages(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(block.size(), 11808u);
+    const struct {
+        int offset, bytes;
+    } texts[] = {{0, 976}, {976, 2011}, {2987, 1899}, {4886, 817}, {5703, 6080}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.offset);
+        EXPECT_NE(block[t.offset], 0xFF);
+        EXPECT_EQ(block[t.offset + t.bytes - 2], 0xFF);
+        EXPECT_EQ(block[t.offset + t.bytes - 1], 0x00);
+        EXPECT_EQ(std::count(block.begin() + t.offset, block.begin() + t.offset + t.bytes, 0), 1);
+    }
+    EXPECT_EQ(std::count(block.begin() + 11783, block.end(), 0), 25);
+    // One line: its characters, then 0xFF.
+    EXPECT_EQ(bytesOf(block, 0, 75), std::string(74, 'a') + "\xFF");
+}
+
+TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
+    struct Case {
+        const char* file;
+        std::function<void(std::vector<std::string>&)> breakIt;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"report.txt", [](auto& l) { l[1].resize(l[1].size() - 5); }, 0,
+         "6075 bytes with the end marker, need 6080"},
+        {"credits.txt", [](auto& l) { l = fixtures::textLines(23, 817, 56); }, 0,
+         "23 lines, need 24"},
+        {"results.txt",
+         [](auto& l) {
+             l[0].pop_back();
+             l[1] += "b";
+         },
+         0, "longest line has 73 characters (line 1), need 74"},
+        {"greetings.txt", [](auto& l) { l[4][3] = '\t'; }, 5, "byte 0x09 in column 4"},
+        {"greetings.txt", [](auto& l) { l[7][0] = '|'; }, 8, "'|' in column 1"},
+        {"results.txt", [](auto& l) { l[6][2] = '~'; }, 7, "'~' in column 3"},
+        {"about.txt", [](auto& l) { l[9][0] = '~'; }, 10, "a second '~'"},
+        {"about.txt", [](auto& l) { l[1][0] = 'b'; }, 0, "no '~'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.fault);
+        SourceTree tree;
+        fixtures::writeTexts(tree);
+        const packer::TextPageSpec* spec = nullptr;
+        for (const auto& s : packer::TextPageSpecs)
+            if (std::string(s.file) == c.file) spec = &s;
+        auto lines = fixtures::textLines(spec->lines, spec->bytes, spec->longestLine);
+        if (spec->holdsTilde) lines[1][0] = '~';
+        c.breakIt(lines);
+        tree.write(std::string("texts/") + c.file, fixtures::joinLines(lines));
+        Report report;
+        packer::packTextPages(tree.sources(), report);
+        expectFault(report, tree.path(std::string("texts/") + c.file), c.line, c.fault);
+    }
+}
+
+TEST(TextPages, LineOverEightyCharactersIsAFaultOfItsLine) {
+    SourceTree tree;
+    fixtures::writeTexts(tree);
+    auto lines = fixtures::textLines(97, 6080, 77);
+    lines[40] = std::string(81, 'w');
+    tree.write("texts/report.txt", fixtures::joinLines(lines));
+    Report report;
+    packer::packTextPages(tree.sources(), report);
+    const auto errors = errorsOf(report);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].line, 41);
+    EXPECT_NE(errors[0].message.find("81 characters; at most 80"), std::string::npos);
+}
+
+// --- Captions and labels -----------------------------------------------------
+
+TEST(Captions, LinesAreCentredAndPaddedToThirtyEight) {
+    SourceTree tree;
+    auto lines = fixtures::captionLines();
+    lines[3] = "3 | abc |   Zed and Ulla  ";
+    tree.write("captions.txt", fixtures::joinLines(lines) + "\n# the end\n");
+    Report report;
+    const auto table = packer::packCaptionTable(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(table.size(), 73u * 76u);
+    EXPECT_EQ(bytesOf(table, 2 * 76, 38), std::string(17, ' ') + "abc" + std::string(18, ' '));
+    EXPECT_EQ(bytesOf(table, 2 * 76 + 38, 38),
+              std::string(13, ' ') + "Zed and Ulla" + std::string(13, ' '));
+    EXPECT_EQ(bytesOf(table, 71 * 76 + 38, 38), std::string(38, ' ')); // photo 72, empty
+    EXPECT_EQ(std::count(table.begin(), table.end(), 0), 0);
+}
+
+TEST(Captions, EachRuleNamesTheLine) {
+    struct Case {
+        std::function<void(std::vector<std::string>&)> breakIt;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {[](auto& l) { l[5] = "5 | " + std::string(39, 'x') + " | "; }, 6,
+         "first line has 39 characters"},
+        {[](auto& l) { l[5] = "5 | fine | caf\xC3\xA9"; }, 6, "byte 0xC3"},
+        {[](auto& l) { l[5] = "5 | no second bar"; }, 6, "need 'NN | first line | second line'"},
+        {[](auto& l) { l[5] = "5 |  | second only"; }, 6, "first line of a caption must not"},
+        {[](auto& l) { l.erase(l.begin() + 5); }, 6, "'6' where 5 is due"},
+        {[](auto& l) { l.pop_back(); }, 0, "72 captions, need 73"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SourceTree tree;
+        auto lines = fixtures::captionLines();
+        c.breakIt(lines);
+        tree.write("captions.txt", fixtures::joinLines(lines));
+        Report report;
+        packer::packCaptionTable(tree.sources(), report);
+        expectFault(report, tree.path("captions.txt"), c.line, c.fault);
+    }
+}
+
+TEST(MenuLabels, RowsArePaddedAndMustReadAsTheMenuDoes) {
+    SourceTree tree;
+    std::string labels = fixtures::menuLabels();
+    labels.replace(labels.find("Pictures:    Amiga Shots"), 24, "Pictures:    Amiga Shots   ");
+    tree.write("menu_labels.txt", labels);
+    Report report;
+    const auto table = packer::packMenuLabels(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    EXPECT_EQ(bytesOf(table, 0, 41), "          VORN / QUARTINE 1995" + std::string(11, ' '));
+    for (const int blank : {5, 11, 20})
+        EXPECT_EQ(bytesOf(table, blank * 41, 41), std::string(41, ' '));
+
+    struct Case {
+        std::function<void(std::string&)> breakIt;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {[](auto& s) { s.replace(s.find("Faces of Vorn"), 5, "Face"); }, 16,
+         "row 15 reads \"Pictures:    Face of Vorn\""},
+        {[](auto& s) { s.replace(s.find("  VORN /"), 2, " "); }, 1, "row 0 reads"},
+        {[](auto& s) { s.insert(s.find("\n\nTexts:    Credits"), std::string(20, ' ') + "x"); }, 5,
+         "row 4 has 56 characters"},
+        {[](auto& s) { s.replace(s.find("RIZU"), 1, "{"); }, 22, "'{' in column 16"},
+        {[](auto& s) { s.erase(s.rfind('\n', s.size() - 2) + 1); }, 0, "24 lines, need 25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::string broken = fixtures::menuLabels();
+        c.breakIt(broken);
+        tree.write("menu_labels.txt", broken);
+        Report faults;
+        packer::packMenuLabels(tree.sources(), faults);
+        expectFault(faults, tree.path("menu_labels.txt"), c.line, c.fault);
+    }
+}
+
+// --- Console texts -------------------------------------------------------------
+
+TEST(StartBanner, LinesEndInCrLfAndThePromptWaitsBehindItsColon) {
+    SourceTree tree;
+    tree.write("console/start_banner.txt", fixtures::joinLines(fixtures::startBannerLines()));
+    Report report;
+    const auto text = packer::packStartBanner(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(text.size(), 215u);
+    EXPECT_EQ(text[0], 0xFE);
+    EXPECT_EQ(bytesOf(text, 45, 3), "x\r\n");
+    EXPECT_EQ(bytesOf(text, 142, 7), "z\r\n\r\nEn");
+    EXPECT_EQ(bytesOf(text, 212, 3), "]:$");
+}
+
+TEST(StartBanner, EachRuleNamesTheLine) {
+    struct Case {
+        std::function<void(std::vector<std::string>&)> breakIt;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {[](auto& l) { l[1] = "* " + l[1].substr(4); }, 2, "begins with '■'"},
+        {[](auto& l) { l[0].back() = '$'; }, 1, "'$' in column 46"},
+        {[](auto& l) { l[2].replace(4, 1, "€"); }, 3, "column 3: '€' (U+20AC) has no code page"},
+        {[](auto& l) { l[2][5] = '\t'; }, 3, "column 4: control character U+0009"},
+        {[](auto& l) { l[3] = "x"; }, 4, "line 4 must be empty"},
+        {[](auto& l) { l[4][0] = 'e'; }, 5, "the prompt must read exactly"},
+        {[](auto& l) { l[0] += "xx"; }, 0, "217 bytes"},
+        {[](auto& l) { l.pop_back(); }, 0, "4 lines, need 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SourceTree tree;
+        auto lines = fixtures::startBannerLines();
+        c.breakIt(lines);
+        tree.write("console/start_banner.txt", fixtures::joinLines(lines));
+        Report report;
+        const auto text = packer::packStartBanner(tree.sources(), report);
+        expectFault(report, tree.path("console/start_banner.txt"), c.line, c.fault);
+        EXPECT_EQ(text[0], '$'); // nothing half-made is printed
+    }
+}
+
+TEST(ExitScreen, NineFramedLinesThenTwoEmptyOnes) {
+    SourceTree tree;
+    tree.write("console/exit_screen.txt", fixtures::joinLines(fixtures::exitScreenLines()));
+    Report report;
+    const auto text = packer::packExitScreen(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(text.size(), 734u);
+    EXPECT_EQ(text[0], 0xDA);  // ┌
+    EXPECT_EQ(text[78], 0xBF); // ┐
+    EXPECT_EQ(bytesOf(text, 79, 2), "\r\n");
+    EXPECT_EQ(bytesOf(text, 4 * 81 + 1, 14), "      Code:  S");
+    EXPECT_EQ(bytesOf(text, 9 * 81 - 2, 7), "\r\n\r\n\r\n$");
+}
+
+TEST(ExitScreen, EachLayoutRuleNamesLineAndColumn) {
+    // Replaces the character in `column` (1-based) of a line of the fixture.
+    auto put = [](std::string& line, int column, const std::string& with) {
+        size_t at = 0;
+        for (int c = 1; c < column; ++c) {
+            ++at;
+            while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+                ++at;
+        }
+        size_t end = at + 1;
+        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+            ++end;
+        line.replace(at, end - at, with);
+    };
+    struct Case {
+        std::function<void(std::vector<std::string>&)> breakIt;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {[&](auto& l) { put(l[0], 40, "═"); }, 1, "column 40: byte 0xCD where the title frame"},
+        {[&](auto& l) { put(l[1], 14, "T"); }, 2, "column 14: the title starts in column 15"},
+        {[&](auto& l) {
+             put(l[1], 15, " ");
+             put(l[1], 50, "x");
+         },
+         2, "column 15: the title starts here"},
+        {[&](auto& l) {
+             put(l[5], 3, "G");
+             put(l[5], 9, " ");
+         },
+         6, "need the label \"Gfx:\""},
+        {[&](auto& l) { put(l[6], 14, "x"); }, 7, "column 13: two spaces follow"},
+        {[&](auto& l) { put(l[4], 39, " "); }, 5, "column 39: a space where the credits frame"},
+        {[&](auto& l) { put(l[8], 55, "█"); }, 9, "column 55: the face keeps a space margin"},
+        {[&](auto& l) { put(l[3], 47, "x"); }, 4, "column 47: 'x' in the face"},
+        {[&](auto& l) {
+             put(l[6], 63, " ");
+             put(l[6], 57, "B");
+         },
+         7, "not centred"},
+        {[&](auto& l) { put(l[8], 70, "┴"); }, 9, "where the address frame needs '─'"},
+        {[&](auto& l) { l[2].resize(l[2].size() - 3); }, 3, "78 characters, need exactly 79"},
+        {[&](auto& l) { l.push_back(""); }, 0, "10 lines, need 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SourceTree tree;
+        auto lines = fixtures::exitScreenLines();
+        c.breakIt(lines);
+        tree.write("console/exit_screen.txt", fixtures::joinLines(lines));
+        Report report;
+        packer::packExitScreen(tree.sources(), report);
+        expectFault(report, tree.path("console/exit_screen.txt"), c.line, c.fault);
+    }
+}
+
+// --- Missing sources and the command ----------------------------------------------
+
+TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
+    SourceTree tree;
+    Report lenient;
+    const auto set = packer::packDataSet(tree.sources(true), lenient);
+    EXPECT_FALSE(lenient.hasErrors()) << listed(lenient);
+    bool warned = false;
+    for (const auto& d : lenient.diagnostics())
+        warned |= d.message == "missing source " + tree.path("captions.txt") + ", using zeros";
+    EXPECT_TRUE(warned) << listed(lenient);
+    EXPECT_EQ(std::count(set.menuBackground.begin(), set.menuBackground.end(), 0), 4 * 38320);
+    EXPECT_EQ(set.captionBlock.size(), 27952u);
+    EXPECT_EQ(set.exitScreen[0], '$'); // prints as nothing
+
+    Report strict;
+    packer::packDataSet(tree.sources(false), strict);
+    EXPECT_EQ(strict.errorCount(), 15);
+}
+
+std::string packerCommand() {
+    return std::string(VELLORUM_BINARY_DIR) + "/tools/packer/packer";
+}
+
+// Runs the packer; gives its exit status and what it printed.
+int runPacker(const std::string& arguments, std::string& printed) {
+    FILE* pipe = popen((packerCommand() + " " + arguments + " 2>&1").c_str(), "r");
+    printed.clear();
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        printed += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PackerCommand, AFaultStopsTheBuildWithFileAndLine) {
+    SourceTree tree;
+    fixtures::writeTexts(tree);
+    auto lines = fixtures::textLines(24, 817, 56);
+    lines[11][0] = '\x7F';
+    tree.write("texts/credits.txt", fixtures::joinLines(lines));
+    const std::string output = tree.path("out.cpp");
+    std::string printed;
+    const int status = runPacker(
+        "--sources " + tree.dir().string() + " --output " + output + " --allow-missing", printed);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(printed.find(tree.path("texts/credits.txt") + ":12: byte 0x7F in column 1"),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(PackerCommand, WritesTheDefinitionsOfEveryPiece) {
+    SourceTree tree;
+    fixtures::writeTexts(tree);
+    const std::string output = tree.path("out.cpp");
+    std::string printed;
+    EXPECT_EQ(
+        runPacker("--sources " + tree.dir().string() + " --output " + output + " --allow-missing",
+                  printed),
+        0)
+        << printed;
+    std::ifstream in(output);
+    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* piece :
+         {"GlyphFont[", "CaptionFont[", "MenuLabelTable[", "MenuBackground[", "TextBanner[",
+          "TextPageBlock[", "CaptionBlockImage[", "StartBannerText[", "ExitScreenText["})
+        EXPECT_NE(code.find(std::string("const uint8_t ") + piece), std::string::npos) << piece;
+
+    EXPECT_EQ(runPacker("--sources " + tree.dir().string() + " --output " + output, printed), 1);
+    EXPECT_NE(printed.find(tree.path("fonts/glyph_font.txt") + ": missing source"),
+              std::string::npos)
+        << printed;
+}
+
+} // namespace
