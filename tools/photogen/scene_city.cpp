@@ -1,0 +1,7 @@
+#include "scenes.h"
+
+namespace photogen {
+
+Photo cityScene(Rng& rng) { return landscapeScene(rng); }
+
+} // namespace photogen

@@ -1,0 +1,7 @@
+#include "scenes.h"
+
+namespace photogen {
+
+Photo dunesScene(Rng& rng) { return landscapeScene(rng); }
+
+} // namespace photogen
