@@ -245,6 +245,10 @@ TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
         for (const int k : {0, 2, 3})
             expected[k * 11600 + 11599] = 0x01;
         EXPECT_EQ(planes, expected);
+        // The fixture's grey palette is not the one the banner is shown in.
+        EXPECT_NE(listed(report).find("warning: its palette differs from TextPalette"),
+                  std::string::npos)
+            << listed(report);
     }
 }
 
