@@ -42,8 +42,7 @@ int16_t sign(int16_t v) { return static_cast<int16_t>((v > 0) - (v < 0)); }
 
 } // namespace
 
-void loadTextPages() {
-    textStartOffset = 0;
+void loadEmblem() {
     emblem = EmblemState{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {}, {}};
 }
 

@@ -8,6 +8,7 @@
 #include "textpages/textpages.h"
 
 uint16_t textStartOffset = 0;
+const uint8_t* textPageBlock = data::TextPageBlock;
 
 namespace {
 
@@ -56,6 +57,12 @@ void drawCharacter(uint8_t code) {
 
 } // namespace
 
+void loadTextPages() {
+    textStartOffset = 0;
+    textPageBlock = data::TextPageBlock;
+    loadEmblem();
+}
+
 void drawTextBanner() {
     for (int plane = 0; plane < 4; ++plane) {
         setMapMask(static_cast<uint8_t>(1 << plane));
@@ -70,7 +77,7 @@ void runTextPageReader() {
     column = 0;
     pageLine = 0;
     for (;;) {
-        const uint8_t b = data::TextPageBlock[(textStart + streamPos) % data::TextPageBlockSize];
+        const uint8_t b = textPageBlock[static_cast<uint16_t>(textStart + streamPos)];
         if (b == EndOfText) {
             waitForKey(false);
             return;

@@ -7,10 +7,15 @@ void loadTextPages(); // initial values of the reader's and the emblem's state
 
 // Text page reader
 extern uint16_t textStartOffset;
+// The block the reader takes its texts from: the built-in TextPageBlock,
+// unless a test hands it a block of its own.
+extern const uint8_t* textPageBlock;
 void drawTextBanner();
 void runTextPageReader(); // returns on Esc
 
-// Wireframe emblem
+// Wireframe emblem (its state lives for the whole run; loadEmblem is the
+// program load's reset)
+void loadEmblem();
 struct EmblemPoint {
     int16_t column;
     int16_t row;
