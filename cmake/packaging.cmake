@@ -96,6 +96,7 @@ set(CPACK_PACKAGE_CONTACT "Vellorum developers <vellorum@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo report of a 1995 demo-party weekend")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -103,13 +104,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (SDL2, libxmp, libpng, libimagequant, libjpeg, the C
 # and C++ libraries) are found by dpkg-shlibdeps from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "photo report of a 1995 demo-party weekend
- Vellorum is a port of a keyboard-driven DOS photo report of the fictional
- demo-party weekend VORN / QUARTINE 1995: a main menu on a 640x480
- sixteen-colour screen, slide shows with mosaic dissolves and colour fades on
- a 320x240 256-colour screen, text pages with a turning wireframe cube, and
- MOD music. It runs on a small stand-in PC of its own, in an SDL2 window with
- sound or headless. The package includes a sample report and tune, and vlt,
- a tool that builds photo files from your own pictures.")
+# The long description; CPack puts the summary above it as the first line.
+set(CPACK_PACKAGE_DESCRIPTION
+  "Vellorum is a port of a keyboard-driven DOS photo report of the fictional
+demo-party weekend VORN / QUARTINE 1995: a main menu on a 640x480
+sixteen-colour screen, slide shows with mosaic dissolves and colour fades on
+a 320x240 256-colour screen, text pages with a turning wireframe cube, and
+MOD music. It runs on a small stand-in PC of its own, in an SDL2 window with
+sound or headless. The package includes a sample report and tune, and vlt,
+a tool that builds photo files from your own pictures.")
 include(CPack)

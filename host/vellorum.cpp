@@ -4,14 +4,25 @@
 #include "host/options.h"
 #include "host/window_host.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef VELLORUM_VERSION
 #define VELLORUM_VERSION "unknown"
 #endif
 #ifndef VELLORUM_SAMPLE_DIR
 #define VELLORUM_SAMPLE_DIR ""
+#endif
+// Where an installed vellorum keeps the sample report (cmake/packaging.cmake):
+// relative to the executable's folder, and at the configured prefix.
+#ifndef VELLORUM_DATADIR_FROM_BINDIR
+#define VELLORUM_DATADIR_FROM_BINDIR ""
+#endif
+#ifndef VELLORUM_DATADIR
+#define VELLORUM_DATADIR ""
 #endif
 
 namespace host {
@@ -22,11 +33,35 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// A fresh checkout has no report of its own: point at the sample one.
+// The installed sample folder holding `photoFile`, or "". A package is
+// installed under its own prefix whatever the build's was, so the folder
+// beside the executable comes first.
+std::string installedSampleDir(const char* photoFile) {
+    std::string candidates[2];
+    char self[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0 && *VELLORUM_DATADIR_FROM_BINDIR != 0) {
+        std::string exe(self, static_cast<size_t>(length));
+        candidates[0] = exe.substr(0, exe.rfind('/') + 1) + VELLORUM_DATADIR_FROM_BINDIR;
+    }
+    candidates[1] = VELLORUM_DATADIR;
+    for (const std::string& dir : candidates) {
+        if (dir.empty() || !exists(dir + "/" + photoFile)) continue;
+        char resolved[PATH_MAX];
+        return ::realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir;
+    }
+    return "";
+}
+
+// A fresh checkout or a fresh install has no report of its own: point at the sample one.
 void hintAtSampleReport(const std::string& directory, const char* photoFile) {
     if (photoFile == nullptr || exists(directory + "/" + photoFile)) return;
     std::string sample = VELLORUM_SAMPLE_DIR;
-    if (!sample.empty() && exists(sample + "/" + photoFile)) {
+    std::string installed = installedSampleDir(photoFile);
+    if (!installed.empty()) {
+        hostMessage("no %s in %s; the sample report is in %s: run  vellorum -C %s", photoFile,
+                    directory.c_str(), installed.c_str(), installed.c_str());
+    } else if (!sample.empty() && exists(sample + "/" + photoFile)) {
         hostMessage("no %s in %s; the sample report is in %s: run it with 'make run' or 'vellorum -C %s'",
                     photoFile, directory.c_str(), sample.c_str(), sample.c_str());
     } else {
