@@ -41,7 +41,9 @@ HeadlessHost::HeadlessHost(const Options& options)
     if (options_.shotsDir.empty()) options_.shotsDir = options_.framesDir.empty() ? "." : options_.framesDir;
 }
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() {
+    if (frameTimes_ != nullptr) std::fclose(frameTimes_);
+}
 
 bool HeadlessHost::prepare(std::string& error) {
     if (!options_.framesDir.empty() && !makeFolder(options_.framesDir, error)) return false;
@@ -53,11 +55,27 @@ bool HeadlessHost::prepare(std::string& error) {
         if (!wav_.open(options_.wavPath, error)) return false;
         soundBuffer_.resize(4096 * 2);
     }
+    if (!options_.frameTimesPath.empty()) {
+        frameTimes_ = std::fopen(options_.frameTimesPath.c_str(), "w");
+        if (frameTimes_ == nullptr) {
+            error = "cannot write " + options_.frameTimesPath + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fputs("# frame start_picoseconds\n", frameTimes_);
+    }
     return true;
 }
 
 bool HeadlessHost::finish(std::string& error) {
     flushConsole();
+    if (frameTimes_ != nullptr) {
+        bool written = std::fclose(frameTimes_) == 0;
+        frameTimes_ = nullptr;
+        if (!written) {
+            error = "cannot write " + options_.frameTimesPath;
+            return false;
+        }
+    }
     return wav_.finish(error);
 }
 
@@ -74,6 +92,14 @@ void HeadlessHost::writeSound(platform::Machine& machine) {
         if (!wav_.write(soundBuffer_.data(), count))
             stopRun(machine, ExitHostFailed, "cannot write " + options_.wavPath);
     }
+}
+
+// The recorder holds each frame until the next one starts: the modes run at
+// different rates, so the frame number alone does not give the time.
+void HeadlessHost::writeFrameTime(platform::Machine& machine, uint64_t frame) {
+    if (std::fprintf(frameTimes_, "%llu %lld\n", static_cast<unsigned long long>(frame),
+                     static_cast<long long>(machine.timePicoseconds())) < 0)
+        stopRun(machine, ExitHostFailed, "cannot write " + options_.frameTimesPath);
 }
 
 void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
@@ -128,6 +154,7 @@ void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     ++stats_.framesEmulated;
     ++stats_.framesPresented;
     if (wav_.isOpen()) writeSound(machine);
+    if (frameTimes_ != nullptr) writeFrameTime(machine, frame);
     writePicture(machine, frame);
     useTokens(machine, true);
 

@@ -6,6 +6,7 @@
 #include "host/options.h"
 #include "host/wav_file.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ private:
     [[noreturn]] void stopRun(platform::Machine& machine, int status, std::string reason);
     void writeSound(platform::Machine& machine);
     void writePicture(platform::Machine& machine, uint64_t frame);
+    void writeFrameTime(platform::Machine& machine, uint64_t frame);
     // Uses the tokens that are due at a retrace (atRetrace) or when the
     // program looks for a key; true when it typed a key for the program.
     bool useTokens(platform::Machine& machine, bool atRetrace);
@@ -40,6 +42,7 @@ private:
     Options options_;
     std::unique_ptr<platform::Picture> picture_;
     WavWriter wav_;
+    std::FILE* frameTimes_ = nullptr; // --frame-times
     std::vector<int16_t> soundBuffer_;
     size_t nextToken_ = 0;
     uint64_t lastUsedFrame_ = 0; // the frame at which the token before the current one was used
