@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +62,36 @@ inline void writeModule(const std::filesystem::path& file, bool oversized = fals
     if (!oversized) mod.resize(mod.size() + 32, 0x20); // the first sample's data
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
+}
+
+// A photo file of `records` records of our own: photo n has every pixel
+// colour `pixelOf(n)`, its palette entry e at (e % 64, n % 64, 63 - e % 64)
+// and its header "photo n". `cutAt` > 0 ends the file after that many bytes.
+inline constexpr uint32_t RecordBytes = 64778;
+inline uint8_t pixelOf(int photo) {
+    return static_cast<uint8_t>(100 + photo);
+}
+inline void writePhotoFile(const std::filesystem::path& file, int records, uint64_t cutAt = 0) {
+    std::vector<uint8_t> record(RecordBytes);
+    std::ofstream out(file, std::ios::binary);
+    uint64_t written = 0;
+    for (int n = 1; n <= records; ++n) {
+        std::fill(record.begin(), record.end(), 0);
+        const std::string header = "photo " + std::to_string(n);
+        std::memcpy(record.data(), header.data(), std::min<size_t>(header.size(), 10));
+        for (int e = 0; e < 256; ++e) {
+            record[10 + 3 * e] = static_cast<uint8_t>(e % 64);
+            record[11 + 3 * e] = static_cast<uint8_t>(n % 64);
+            record[12 + 3 * e] = static_cast<uint8_t>(63 - e % 64);
+        }
+        std::fill(record.begin() + 778, record.end(), pixelOf(n));
+        uint64_t count = RecordBytes;
+        if (cutAt && written + count > cutAt) count = cutAt - written;
+        out.write(reinterpret_cast<const char*>(record.data()),
+                  static_cast<std::streamsize>(count));
+        written += count;
+        if (cutAt && written >= cutAt) break;
+    }
 }
 
 // The program on a machine of its own, run under the test host.
