@@ -111,7 +111,7 @@ Photo landscapeScene(Rng& rng) {
         c *= 1 + 0.08 * fbm(x * 0.05, y * 1.3, 3, seed + 61);
         return c;
     };
-    Canvas canvas = render(shade, 3);
+    Canvas canvas = render(shade, 2);
     vignette(canvas, 0.18);
     Photo photo{toneMap(canvas, mood.exposure * 0.85), rng.below(2) ? silverStyle() : goldStyle()};
     photo.numeral.corner = rng.below(2) ? Corner::TopRight : Corner::TopLeft;

@@ -70,7 +70,7 @@ Photo seaScene(Rng& rng) {
         if (hr > 0 && y - cam.horizonRow < hr * 0.9) c = mix(c, headlandColour * 0.8, 0.8);
         return c;
     };
-    Canvas canvas = render(shade, 3);
+    Canvas canvas = render(shade, 2);
     bloom(canvas, 1.2, 0.35, 6);
     vignette(canvas, 0.25);
     Photo photo{toneMap(canvas, mood.exposure), rng.below(2) ? goldStyle() : chromeStyle()};
