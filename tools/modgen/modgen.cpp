@@ -256,7 +256,8 @@ void bassBar(Pattern& p, int bar, const Chord& chord, const char* steps, int vol
 // Arpeggio stabs: the pluck on the root with effect 0xy running through the
 // whole bar, so each hit shimmers through the triad.
 void stabBar(Pattern& p, int bar, const Chord& chord, const char* rhythm) {
-    const int root = rootFrom(chord, pitch("E4"));
+    // Below the lead, so that the shimmer does not cover the tune.
+    const int root = rootFrom(chord, pitch("G3"));
     const uint8_t arp = chord.minor ? 0x37 : 0x47;
     for (int i = 0; i < RowsPerBar; ++i) {
         const int row = bar * RowsPerBar + i;
