@@ -2,7 +2,9 @@
 // 64 KB planes behind the A000h window, the DAC, scanout and beam timing.
 // The program reaches it only through the functions in namespace vga.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vga {
 
@@ -11,11 +13,12 @@ namespace detail {
 // the BIOS graphics-controller defaults, so the current adapter keeps the
 // planes its Map Mask selects ready here and the stores below skip the
 // general write logic. planeCount < 0: take the general path (chain-4,
-// odd/even, another write mode, no A000h window, or no machine at all).
+// odd/even, another write mode, no A000h window, no machine at all, or the
+// first store since the last scanout, which the adapter wants to notice).
 struct FastWrite {
+    uint8_t* single = nullptr; // the plane, when the Map Mask selects exactly one
     uint8_t* planes[4] = {};
     int planeCount = -1;
-    bool* memoryTouched = nullptr;
 };
 extern FastWrite fastWrite;
 void writeByteGeneral(uint16_t offset, uint8_t value);
@@ -32,26 +35,41 @@ uint8_t in(uint16_t port);
 // Offsets are 16-bit: an offset past 64 KB wraps as the segment offset does.
 inline void writeByte(uint16_t offset, uint8_t value) {
     const detail::FastWrite& f = detail::fastWrite;
+    if (uint8_t* plane = f.single) {
+        plane[offset] = value;
+        return;
+    }
     if (f.planeCount < 0) {
         detail::writeByteGeneral(offset, value);
         return;
     }
     for (int i = 0; i < f.planeCount; ++i) f.planes[i][offset] = value;
-    *f.memoryTouched = true;
 }
 // Low byte at offset, high at offset + 1.
 inline void writeWord(uint16_t offset, uint16_t word) {
     const detail::FastWrite& f = detail::fastWrite;
+    const uint8_t lo = static_cast<uint8_t>(word);
+    const uint8_t hi = static_cast<uint8_t>(word >> 8);
+    const uint16_t next = static_cast<uint16_t>(offset + 1);
+    if (uint8_t* plane = f.single) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (offset != 0xFFFF) {
+                std::memcpy(plane + offset, &word, 2);
+                return;
+            }
+        }
+        plane[offset] = lo;
+        plane[next] = hi;
+        return;
+    }
     if (f.planeCount < 0) {
         detail::writeWordGeneral(offset, word);
         return;
     }
-    const uint16_t next = static_cast<uint16_t>(offset + 1);
     for (int i = 0; i < f.planeCount; ++i) {
-        f.planes[i][offset] = static_cast<uint8_t>(word);
-        f.planes[i][next] = static_cast<uint8_t>(word >> 8);
+        f.planes[i][offset] = lo;
+        f.planes[i][next] = hi;
     }
-    *f.memoryTouched = true;
 }
 void fillBytes(uint16_t offset, uint8_t value, uint32_t count);         // REP STOSB
 void fillWords(uint16_t offset, uint16_t word, uint32_t count);         // REP STOSW

@@ -154,12 +154,17 @@ private:
     void retime();
     BeamTiming computeTiming() const;
     void retraceStarted();
+    void noteMemoryWrite();
+    void clearTouched();
+    void installWritePath();
     int64_t dotToTime(int64_t dot) const;
     int64_t beamDot() const;
 
     Machine& machine_;
     alignas(64) uint8_t planes_[4][PlaneSize];
     uint8_t latch_[4] = {};
+    uint8_t* writeTargets_[4] = {};
+    int writeTargetCount_ = -1; // planes a plain store reaches; -1: the general path
 
     uint8_t misc_ = 0;
     uint8_t seq_[8] = {};

@@ -61,13 +61,26 @@ void Vga::reset() {
 
 void Vga::activate() {
     active_ = true;
-    refreshWritePath();
+    installWritePath();
 }
 
 void Vga::deactivate() {
     if (!active_) return;
     active_ = false;
     vga::detail::fastWrite = {};
+}
+
+// After a scanout the inline stores are switched off, so that the first
+// store goes through here and marks the picture changed; the stores after
+// it go the fast way again.
+void Vga::noteMemoryWrite() {
+    touched_ = true;
+    if (active_ && vga::detail::fastWrite.planeCount < 0 && writeTargetCount_ >= 0) installWritePath();
+}
+
+void Vga::clearTouched() {
+    touched_ = false;
+    if (active_) vga::detail::fastWrite = {};
 }
 
 // ---- ports ---------------------------------------------------------------
@@ -270,23 +283,32 @@ void Vga::loadDac(int first, const uint8_t (*rgb)[3], int count) {
 // ---- memory --------------------------------------------------------------
 
 void Vga::refreshWritePath() {
-    if (!active_) return;
-    vga::detail::FastWrite& f = vga::detail::fastWrite;
-    f = {};
-    f.memoryTouched = &touched_;
     const uint8_t memoryMode = seq_[0x04];
     const uint8_t map = (gc_[0x06] >> 2) & 3;
     const bool plainWrites = (gc_[0x05] & 0x03) == 0 && gc_[0x01] == 0 && gc_[0x03] == 0 &&
                              gc_[0x08] == 0xFF;
     const bool planar = !(memoryMode & 0x08) && (memoryMode & 0x04);
-    if (!plainWrites || !planar || map > 1) return; // the general path decides
-    f.planeCount = 0;
-    for (int k = 0; k < 4; ++k)
-        if (seq_[0x02] & (1 << k)) f.planes[f.planeCount++] = planes_[k];
+    writeTargetCount_ = -1;
+    if (plainWrites && planar && map <= 1) {
+        writeTargetCount_ = 0;
+        for (int k = 0; k < 4; ++k)
+            if (seq_[0x02] & (1 << k)) writeTargets_[writeTargetCount_++] = planes_[k];
+    }
+    installWritePath();
+}
+
+void Vga::installWritePath() {
+    if (!active_) return;
+    vga::detail::FastWrite& f = vga::detail::fastWrite;
+    f = {};
+    if (!touched_ || writeTargetCount_ < 0) return;
+    f.planeCount = writeTargetCount_;
+    for (int i = 0; i < writeTargetCount_; ++i) f.planes[i] = writeTargets_[i];
+    if (f.planeCount == 1) f.single = f.planes[0];
 }
 
 void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
-    touched_ = true;
+    noteMemoryWrite();
     const uint8_t mode = gc_[0x05] & 0x03;
     const uint8_t setReset = gc_[0x00];
     const uint8_t enableSetReset = gc_[0x01];
@@ -354,14 +376,13 @@ void Vga::writeMemory(uint32_t address, uint8_t value) {
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
     if (count > PlaneSize) count = PlaneSize; // later stores only repeat earlier ones
-    const vga::detail::FastWrite& f = vga::detail::fastWrite;
-    if (active_ && f.planeCount >= 0) {
+    if (writeTargetCount_ >= 0) {
         const uint32_t first = count < PlaneSize - offset ? count : PlaneSize - offset;
-        for (int i = 0; i < f.planeCount; ++i) {
-            std::memset(f.planes[i] + offset, value, first);
-            std::memset(f.planes[i], value, count - first);
+        for (int i = 0; i < writeTargetCount_; ++i) {
+            std::memset(writeTargets_[i] + offset, value, first);
+            std::memset(writeTargets_[i], value, count - first);
         }
-        touched_ = true;
+        noteMemoryWrite();
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
@@ -381,10 +402,22 @@ void Vga::fillWords(uint16_t offset, uint16_t word, uint32_t count) {
         fill(offset, lo, 2 * count);
         return;
     }
+    if (writeTargetCount_ >= 0) {
+        for (int t = 0; t < writeTargetCount_; ++t) {
+            uint8_t* plane = writeTargets_[t];
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint16_t at = static_cast<uint16_t>(offset + 2 * i);
+                plane[at] = lo;
+                plane[static_cast<uint16_t>(at + 1)] = hi;
+            }
+        }
+        noteMemoryWrite();
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t at = static_cast<uint16_t>(offset + 2 * i);
-        vga::writeByte(at, lo);
-        vga::writeByte(static_cast<uint16_t>(at + 1), hi);
+        const uint32_t at = static_cast<uint16_t>(offset + 2 * i);
+        writeMemory(0xA0000 + at, lo);
+        writeMemory(0xA0000 + static_cast<uint16_t>(at + 1), hi);
     }
 }
 
@@ -396,14 +429,13 @@ void Vga::copy(uint16_t offset, const uint8_t* source, uint32_t count) {
         offset = static_cast<uint16_t>(offset + skip);
         count = PlaneSize;
     }
-    const vga::detail::FastWrite& f = vga::detail::fastWrite;
-    if (active_ && f.planeCount >= 0) {
+    if (writeTargetCount_ >= 0) {
         const uint32_t first = count < PlaneSize - offset ? count : PlaneSize - offset;
-        for (int i = 0; i < f.planeCount; ++i) {
-            std::memcpy(f.planes[i] + offset, source, first);
-            std::memcpy(f.planes[i], source + first, count - first);
+        for (int i = 0; i < writeTargetCount_; ++i) {
+            std::memcpy(writeTargets_[i] + offset, source, first);
+            std::memcpy(writeTargets_[i], source + first, count - first);
         }
-        touched_ = true;
+        noteMemoryWrite();
         return;
     }
     for (uint32_t i = 0; i < count; ++i)

@@ -3,6 +3,7 @@
 // row, display end, offset, latched start address, screen off, attribute
 // palette and DAC), never from a remembered mode number.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -46,6 +47,7 @@ struct PixelPair {
 constexpr uint16_t FontMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
                                        0x2000, 0x6000, 0xA000, 0xE000};
 
+
 } // namespace
 
 ScreenGeometry Vga::geometry() const {
@@ -83,7 +85,7 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
     const ScreenGeometry g = geometry();
     picture.width = g.width;
     picture.height = g.height;
-    touched_ = false;
+    clearTouched();
     shownBlinkPhase_ = frame >> 3;
     uint32_t* const pixels = picture.pixels;
     const size_t count = static_cast<size_t>(g.width) * g.height;
@@ -196,10 +198,14 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
         for (int y = 0; y < g.height; ++y) {
             int lineInRow;
             const uint32_t counter = rowCounter(y * perRow, &lineInRow);
-            for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+            // Byte mode without a wrap in the row: the common case reads straight along.
+            const bool straight = byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
+            if (!straight)
+                for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+            const uint16_t first = static_cast<uint16_t>(counter);
             uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
             for (int c = 0; c < columns; ++c) {
-                const uint16_t a = addresses[c];
+                const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
                 const uint32_t w = Spread.bits[0][p0[a]] | Spread.bits[1][p1[a]] |
                                    Spread.bits[2][p2[a]] | Spread.bits[3][p3[a]];
                 std::memcpy(out + 0, &pairs[w & 0xFF], sizeof(PixelPair));
@@ -222,10 +228,13 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
     for (int y = 0; y < g.height; ++y) {
         int lineInRow;
         const uint32_t counter = rowCounter(y * perRow, &lineInRow);
-        for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+        const bool straight = byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
+        if (!straight)
+            for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+        const uint16_t first = static_cast<uint16_t>(counter);
         uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
         for (int c = 0; c < columns; ++c) {
-            const uint16_t a = addresses[c];
+            const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
             out[0] = colours256[planes_[0][a]];
             out[1] = colours256[planes_[1][a]];
             out[2] = colours256[planes_[2][a]];
