@@ -49,23 +49,35 @@ void loadPhotoViewer() {
 }
 
 // Every block is one colour, that of its top-left photo pixel, read once.
-// Each row of a band is the same run of block colours, so the band's first
-// row is filled block by block and the rows below it are copies of it: the
-// cost of a frame falls as the blocks grow.
+// All rows of a band are the same run of block colours, so the band's row is
+// built once, a run of one colour per block, and stored into each of its
+// rows: the cost of a frame falls as the blocks grow, and the frame buffer is
+// only written, never read back.
 void renderMosaic(int16_t size) {
     const int b = size;
+    if (b == 1) {
+        std::memcpy(mosaicBuffer, photoPixels, sizeof mosaicBuffer);
+        return;
+    }
+    // Narrow blocks are stored as one 8-byte word each; the bytes past a
+    // block are overwritten by the next block, or fall into the spare tail.
+    alignas(8) static uint8_t bandRow[Width + 8];
     for (int y = 0; y < Height; y += b) {
         const int bandHeight = b < Height - y ? b : Height - y;
         const uint8_t* top = &photoPixels[y * Width];
-        uint8_t* first = &mosaicBuffer[y * Width];
-        if (b == 1) {
-            std::memcpy(first, top, Width);
+        if (b <= 8) {
+            for (int x = 0; x < Width; x += b) {
+                const uint64_t run = top[x] * 0x0101010101010101ull;
+                std::memcpy(bandRow + x, &run, sizeof run);
+            }
         } else {
             for (int x = 0; x < Width; x += b)
-                std::memset(first + x, top[x], static_cast<size_t>(b < Width - x ? b : Width - x));
+                std::memset(bandRow + x, top[x],
+                            static_cast<size_t>(b < Width - x ? b : Width - x));
         }
-        for (int row = 1; row < bandHeight; ++row)
-            std::memcpy(first + row * Width, first, Width);
+        uint8_t* row = &mosaicBuffer[y * Width];
+        for (int r = 0; r < bandHeight; ++r, row += Width)
+            std::memcpy(row, bandRow, Width);
     }
 }
 
