@@ -1,0 +1,422 @@
+#include "vlt/image_io.h"
+#include "vlt/record.h"
+#include "vlt/resample.h"
+#include "vlt/strip_scheme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    spit(p, std::string(bytes.begin(), bytes.end()));
+}
+
+class VltTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("vlt_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome vlt(const std::vector<std::string>& args) {
+        std::string command = std::string("'") + VLT_EXECUTABLE + "'";
+        for (const auto& a : args) command += " '" + a + "'";
+        command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"), slurp(dir / "stderr")};
+    }
+
+    fs::path dir;
+};
+
+// A record that is valid for the program: photo pixels in 14..255 only.
+vlt::Record goodRecord(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    vlt::Record r;
+    r.header = vlt::makeHeader(seed);
+    for (auto& v : r.palette) v = std::uint8_t(random() % 64);
+    vlt::applyStripScheme(r, vlt::defaultStripScheme());
+    for (auto& p : r.pixels) p = std::uint8_t(14 + random() % 242);
+    return r;
+}
+
+std::vector<vlt::Record> goodFile(std::size_t count) {
+    std::vector<vlt::Record> records;
+    for (std::size_t i = 0; i < count; ++i) records.push_back(goodRecord(std::uint32_t(i + 1)));
+    return records;
+}
+
+// Left half `left`, right half `right`.
+vlt::RgbImage twoTone(int w, int h, std::array<std::uint8_t, 3> left, std::array<std::uint8_t, 3> right) {
+    vlt::RgbImage image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.rgb[(std::size_t(y) * w + x) * 3 + c] = x < w / 2 ? left[c] : right[c];
+    return image;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const vlt::RgbImage& image, int orientation) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (orientation != 1) {
+        // Exif, little-endian TIFF, one IFD entry: Orientation (0x0112), SHORT.
+        const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&image.rgb[std::size_t(cinfo.next_scanline) * image.width * 3]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The colour the VGA shows at (x, y) of a record.
+std::array<int, 3> shown(const vlt::Record& r, int x, int y) {
+    const std::size_t e = r.pixels[std::size_t(y) * vlt::PhotoWidth + x];
+    return {vlt::dacTo8(r.palette[e * 3]), vlt::dacTo8(r.palette[e * 3 + 1]), vlt::dacTo8(r.palette[e * 3 + 2])};
+}
+
+// Mean shown colour over a block, so that dithering does not decide a test.
+std::array<double, 3> meanShown(const vlt::Record& r, int x0, int y0, int x1, int y1) {
+    std::array<double, 3> sum{};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const auto c = shown(r, x, y);
+            for (int k = 0; k < 3; ++k) sum[k] += c[k];
+        }
+    for (auto& s : sum) s /= double((x1 - x0) * (y1 - y0));
+    return sum;
+}
+
+// ---- unpack and pack -------------------------------------------------------
+
+TEST_F(VltTool, UnpackThenPackGivesTheSameBytes) {
+    // Odd headers, strip pixels and an out-of-range palette value must all
+    // survive: unpack and pack are for editing files, broken ones included.
+    auto records = goodFile(3);
+    records[0].header = {0xFF, 0, 1, 2, 3, 4, 5, 6, 7, 0x80};
+    records[1].pixels[0] = 0;
+    records[1].pixels[1] = 13;
+    records[2].palette[100] = 64;
+    records[2].palette[767] = 255;
+    vlt::writePhotoFile(dir / "in.vlt", records);
+
+    ASSERT_EQ(vlt({"unpack", (dir / "in.vlt").string(), (dir / "photos").string()}).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "photos" / "01.png"));
+    EXPECT_TRUE(fs::exists(dir / "photos" / "03.png"));
+    const Outcome pack = vlt({"pack", (dir / "photos").string(), "-o", (dir / "out.vlt").string()});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(slurp(dir / "out.vlt"), slurp(dir / "in.vlt"));
+}
+
+TEST_F(VltTool, UnpackedPngShowsTheRecordInItsPalette) {
+    vlt::Record record = goodRecord(7);
+    vlt::writePhotoFile(dir / "in.vlt", std::vector{record});
+    ASSERT_EQ(vlt({"unpack", (dir / "in.vlt").string(), (dir / "photos").string()}).status, 0);
+    const vlt::LoadedImage loaded = vlt::loadImage(dir / "photos" / "01.png");
+    ASSERT_TRUE(loaded.record);
+    EXPECT_EQ(*loaded.record, record);
+    for (int y : {0, 99, 199})
+        for (int x : {0, 160, 319}) {
+            const auto c = shown(record, x, y);
+            const std::uint8_t* p = &loaded.image.rgb[(std::size_t(y) * 320 + x) * 3];
+            EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), c) << x << "," << y;
+        }
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST_F(VltTool, RecoloredUnpackedPngIsPackedAsANewPhoto) {
+    // An editor that keeps the chunk but changes the palette: the chunk no
+    // longer tells the truth, so the picture is quantised afresh.
+    vlt::Record record = goodRecord(3);
+    std::vector<std::uint8_t> png = vlt::encodeRecordPng(record);
+    const std::string bytes(png.begin(), png.end());
+    const std::size_t plte = bytes.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    png[plte + 4 + 14 * 3] ^= 0x80; // entry 14's red
+    const std::uint32_t crc = crc32(&png[plte], 4 + 768);
+    for (int k = 0; k < 4; ++k) png[plte + 4 + 768 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
+    spit(dir / "edited.png", png);
+
+    const Outcome pack = vlt({"pack", (dir / "edited.png").string(), "-o", (dir / "out.vlt").string()});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    const auto file = vlt::readPhotoFile(dir / "out.vlt");
+    ASSERT_EQ(file.records.size(), 1u);
+    EXPECT_NE(file.records[0].palette, record.palette);
+    EXPECT_EQ(vlt::stripSchemeOf(file.records[0]), vlt::defaultStripScheme());
+}
+
+// ---- packing photos --------------------------------------------------------
+
+TEST_F(VltTool, PackedPhotoUsesOnlyPhotoEntriesAndCarriesTheScheme) {
+    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(37, 23, {220, 40, 30}, {30, 60, 200})));
+    const Outcome pack = vlt({"pack", (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    const auto file = vlt::readPhotoFile(dir / "out.vlt");
+    ASSERT_EQ(file.records.size(), 1u);
+    ASSERT_EQ(file.trailingBytes, 0u);
+    const vlt::Record& r = file.records[0];
+    for (std::size_t i = 0; i < vlt::PixelCount; ++i) ASSERT_GE(r.pixels[i], 14) << "pixel " << i;
+    for (auto v : r.palette) ASSERT_LE(v, 63);
+    EXPECT_EQ(vlt::stripSchemeOf(r), vlt::defaultStripScheme());
+    // The photo itself: red on the left, blue on the right, not mirrored.
+    const auto left = meanShown(r, 20, 80, 120, 120), right = meanShown(r, 200, 80, 300, 120);
+    EXPECT_NEAR(left[0], 220, 6);
+    EXPECT_NEAR(left[2], 30, 6);
+    EXPECT_NEAR(right[0], 30, 6);
+    EXPECT_NEAR(right[2], 200, 6);
+    EXPECT_EQ(vlt({"check", (dir / "out.vlt").string()}).out.find("strip entries"), std::string::npos);
+}
+
+TEST_F(VltTool, OwnSchemeGoesIntoEntries0To13) {
+    std::string text = "# a test scheme\n";
+    for (int e = 0; e < 14; ++e) text += std::to_string(e) + " " + std::to_string(63 - e) + " 7\n";
+    spit(dir / "scheme.txt", text);
+    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
+    ASSERT_EQ(vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(), (dir / "tiny.png").string(), "-o",
+                   (dir / "out.vlt").string()})
+                  .status,
+              0);
+    const auto r = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
+    for (int e = 0; e < 14; ++e)
+        EXPECT_EQ((std::array<int, 3>{r.palette[e * 3], r.palette[e * 3 + 1], r.palette[e * 3 + 2]}),
+                  (std::array<int, 3>{e, 63 - e, 7}));
+}
+
+TEST_F(VltTool, BadSchemeIsRefusedWithItsLine) {
+    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
+    spit(dir / "scheme.txt", "0 0 0\n1 2 64\n");
+    const Outcome r = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(), (dir / "tiny.png").string(), "-o",
+                       (dir / "out.vlt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("scheme.txt:2:"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.vlt"));
+}
+
+TEST_F(VltTool, JpegOrientationIsApplied) {
+    struct Case {
+        int orientation;
+        bool redOnLeft;
+    };
+    // 1: as stored; 3: turned half round; 2: mirrored left to right.
+    for (const Case c : {Case{1, true}, Case{3, false}, Case{2, false}}) {
+        const fs::path jpeg = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+        spit(jpeg, encodeJpeg(twoTone(160, 100, {230, 20, 20}, {20, 20, 230}), c.orientation));
+        ASSERT_EQ(vlt({"pack", jpeg.string(), "-o", (dir / "out.vlt").string()}).status, 0);
+        const auto r = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
+        const auto left = meanShown(r, 10, 80, 100, 120);
+        EXPECT_EQ(left[0] > left[2], c.redOnLeft) << "orientation " << c.orientation;
+    }
+}
+
+TEST_F(VltTool, FitLetterboxesAndCropKeepsTheCentre) {
+    // A 4:1 strip, white in its middle half only.
+    vlt::RgbImage wide{64, 16, std::vector<std::uint8_t>(64 * 16 * 3, 0)};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 48; ++x)
+            for (int c = 0; c < 3; ++c) wide.rgb[(std::size_t(y) * 64 + x) * 3 + c] = 255;
+    const vlt::RgbImage fit = vlt::scaleToPhoto(wide, vlt::Framing::Fit);
+    const vlt::RgbImage crop = vlt::scaleToPhoto(wide, vlt::Framing::Crop);
+    auto px = [](const vlt::RgbImage& im, int x, int y) { return int(im.rgb[(std::size_t(y) * 320 + x) * 3]); };
+    // Fit: 320x80 of picture between black bars.
+    EXPECT_EQ(px(fit, 160, 10), 0);
+    EXPECT_EQ(px(fit, 160, 190), 0);
+    EXPECT_GT(px(fit, 160, 100), 250);
+    EXPECT_LT(px(fit, 20, 100), 5);
+    // Crop: the middle 25.6x16 of the strip, all white.
+    EXPECT_GT(px(crop, 2, 2), 250);
+    EXPECT_GT(px(crop, 317, 197), 250);
+}
+
+TEST(VltScaling, PhotoOfTheRightSizeComesBackUnchanged) {
+    std::mt19937 random(5);
+    vlt::RgbImage image{320, 200, std::vector<std::uint8_t>(vlt::PixelCount * 3)};
+    for (auto& v : image.rgb) v = std::uint8_t(random());
+    EXPECT_EQ(vlt::scaleToPhoto(image, vlt::Framing::Crop).rgb, image.rgb);
+}
+
+TEST(VltScaling, DownscalingAveragesInLinearLight) {
+    // Fine black and white stripes seen from afar are the grey of half the
+    // light (188 in sRGB), not the 128 of averaged sRGB numbers.
+    vlt::RgbImage stripes{1280, 800, std::vector<std::uint8_t>(1280 * 800 * 3)};
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1280; ++x)
+            for (int c = 0; c < 3; ++c) stripes.rgb[(std::size_t(y) * 1280 + x) * 3 + c] = (x & 1) ? 255 : 0;
+    const vlt::RgbImage out = vlt::scaleToPhoto(stripes, vlt::Framing::Crop);
+    for (int x : {5, 100, 314}) EXPECT_NEAR(out.rgb[(100 * 320 + x) * 3], 188, 2) << x;
+    // A flat picture stays flat up to its edges, whatever the filter's reach.
+    const vlt::RgbImage flat{1000, 700, std::vector<std::uint8_t>(1000 * 700 * 3, 77)};
+    const vlt::RgbImage small = vlt::scaleToPhoto(flat, vlt::Framing::Crop);
+    for (int i : {0, 319, 320 * 199, 320 * 200 - 1}) EXPECT_EQ(small.rgb[std::size_t(i) * 3], 77) << i;
+}
+
+// ---- failures --------------------------------------------------------------
+
+TEST_F(VltTool, FailedPackLeavesNoFile) {
+    spit(dir / "a.png", vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    spit(dir / "b.png", std::string("this is not a picture at all"));
+    spit(dir / "c.jpg", encodeJpeg(twoTone(40, 25, {0, 0, 200}, {200, 200, 0}), 1));
+    spit(dir / "cut.jpg", slurp(dir / "c.jpg").substr(0, 300));
+
+    struct Case {
+        std::vector<std::string> inputs;
+        const char* named;
+    };
+    for (const Case& c : {Case{{"a.png", "b.png", "c.jpg"}, "b.png"}, Case{{"a.png", "cut.jpg"}, "cut.jpg"},
+                          Case{{"a.png", "missing.png"}, "missing.png"}}) {
+        std::vector<std::string> args{"pack"};
+        for (const auto& i : c.inputs) args.push_back((dir / i).string());
+        args.insert(args.end(), {"-o", (dir / "out.vlt").string()});
+        const Outcome r = vlt(args);
+        EXPECT_EQ(r.status, 1) << c.named;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.vlt")) << c.named;
+    }
+    // Nor a temporary file beside it, and an existing file stays as it was.
+    spit(dir / "keep.vlt", std::string("old"));
+    vlt({"pack", (dir / "a.png").string(), (dir / "b.png").string(), "-o", (dir / "keep.vlt").string()});
+    EXPECT_EQ(slurp(dir / "keep.vlt"), "old");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(VltTool, UsageErrorsExitWith2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"frobnicate"}, {"info"}, {"check", "a", "b"}, {"unpack", "a"},
+        {"pack", "x.png"}, {"pack", "-o", "out.vlt"}, {"pack", "--bogus", "x.png", "-o", "y"}, {"pack", "x.png", "-o"},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = vlt(args);
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_FALSE(r.err.empty()) << joined;
+    }
+    EXPECT_EQ(vlt({"--help"}).status, 0);
+    EXPECT_EQ(vlt({"--version"}).status, 0);
+}
+
+// ---- check and info --------------------------------------------------------
+
+TEST_F(VltTool, CheckNamesEachProblem) {
+    struct Case {
+        const char* name;
+        std::size_t records;
+        void (*spoil)(std::vector<vlt::Record>&);
+        std::size_t extraBytes;
+        const char* expected; // empty: the file is fine
+    };
+    const Case cases[] = {
+        {"complete", 73, [](std::vector<vlt::Record>&) {}, 0, ""},
+        {"longer", 75, [](std::vector<vlt::Record>&) {}, 0, ""},
+        {"short", 72, [](std::vector<vlt::Record>&) {}, 0, "72 records; the photo lists need at least 73"},
+        {"tail", 73, [](std::vector<vlt::Record>&) {}, 5, "4728799 bytes is not a whole number of 64778-byte records"},
+        {"palette", 73, [](std::vector<vlt::Record>& r) { r[4].palette[3 * 200 + 1] = 64; }, 0,
+         "record 5: 1 palette value above 63 (first: entry 200 green is 64)"},
+        {"strip", 73, [](std::vector<vlt::Record>& r) { r[8].pixels[320 * 2 + 10] = 1; r[8].pixels[320 * 3] = 13; }, 0,
+         "record 9: 2 pixels in strip entries 1..13, which stay lit during the fades (first at x 10, y 2)"},
+        {"border", 73, [](std::vector<vlt::Record>& r) { r[72].pixels[5] = 0; r[72].palette[0] = 20; }, 0,
+         "record 73: 1 pixel in entry 0"},
+    };
+    for (const Case& c : cases) {
+        auto records = goodFile(c.records);
+        c.spoil(records);
+        const fs::path path = dir / (std::string(c.name) + ".vlt");
+        vlt::writePhotoFile(path, records);
+        if (c.extraBytes) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.extraBytes, '\0');
+        }
+        const Outcome r = vlt({"check", path.string()});
+        if (!*c.expected) {
+            EXPECT_EQ(r.status, 0) << c.name;
+            EXPECT_EQ(r.out, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ":\n" << r.out;
+        EXPECT_NE(r.out.find(path.string() + ": "), std::string::npos) << c.name;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name << ":\n" << r.out;
+    }
+}
+
+TEST_F(VltTool, CheckOfAMissingFileSaysSo) {
+    const Outcome r = vlt({"check", (dir / "nowhere.vlt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nowhere.vlt: cannot open"), std::string::npos) << r.err;
+}
+
+TEST_F(VltTool, InfoDescribesASmallFile) {
+    auto records = goodFile(2);
+    records[1].pixels.fill(20);
+    records[1].pixels[0] = 3;
+    for (int e = 1; e < 14; ++e) records[1].palette[std::size_t(e) * 3] = 1;
+    vlt::writePhotoFile(dir / "two.vlt", records);
+    const Outcome r = vlt({"info", (dir / "two.vlt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 records, 129556 bytes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("incomplete: the photo lists need 73 records, 71 missing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("     1   0..63   242 colours in 14..255             the sample scheme"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("     2   0..63   2 colours in 3..20, 1 px in 0..13  own colours"), std::string::npos)
+        << r.out;
+}
+
+} // namespace
