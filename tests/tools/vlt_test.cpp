@@ -40,7 +40,7 @@ void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
 }
 
 class VltTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
@@ -52,10 +52,13 @@ protected:
 
     Outcome vlt(const std::vector<std::string>& args) {
         std::string command = std::string("'") + VLT_EXECUTABLE + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "' </dev/null";
+        for (const auto& a : args)
+            command += " '" + a + "'";
+        command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
+                   "' </dev/null";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"), slurp(dir / "stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"),
+                slurp(dir / "stderr")};
     }
 
     fs::path dir;
@@ -66,20 +69,24 @@ vlt::Record goodRecord(std::uint32_t seed) {
     std::mt19937 random(seed);
     vlt::Record r;
     r.header = vlt::makeHeader(seed);
-    for (auto& v : r.palette) v = std::uint8_t(random() % 64);
+    for (auto& v : r.palette)
+        v = std::uint8_t(random() % 64);
     vlt::applyStripScheme(r, vlt::defaultStripScheme());
-    for (auto& p : r.pixels) p = std::uint8_t(14 + random() % 242);
+    for (auto& p : r.pixels)
+        p = std::uint8_t(14 + random() % 242);
     return r;
 }
 
 std::vector<vlt::Record> goodFile(std::size_t count) {
     std::vector<vlt::Record> records;
-    for (std::size_t i = 0; i < count; ++i) records.push_back(goodRecord(std::uint32_t(i + 1)));
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back(goodRecord(std::uint32_t(i + 1)));
     return records;
 }
 
 // Left half `left`, right half `right`.
-vlt::RgbImage twoTone(int w, int h, std::array<std::uint8_t, 3> left, std::array<std::uint8_t, 3> right) {
+vlt::RgbImage twoTone(int w, int h, std::array<std::uint8_t, 3> left,
+                      std::array<std::uint8_t, 3> right) {
     vlt::RgbImage image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -105,12 +112,18 @@ std::vector<std::uint8_t> encodeJpeg(const vlt::RgbImage& image, int orientation
     jpeg_start_compress(&cinfo, TRUE);
     if (orientation != 1) {
         // Exif, little-endian TIFF, one IFD entry: Orientation (0x0112), SHORT.
-        const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                                     0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+        const std::uint8_t exif[] = {'E', 'x',  'i',  'f', 0,
+                                     0,   'I',  'I',  42,  0,
+                                     8,   0,    0,    0,   1,
+                                     0,   0x12, 0x01, 3,   0,
+                                     1,   0,    0,    0,   std::uint8_t(orientation),
+                                     0,   0,    0,    0,   0,
+                                     0,   0};
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
     }
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&image.rgb[std::size_t(cinfo.next_scanline) * image.width * 3]);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(&image.rgb[std::size_t(cinfo.next_scanline) * image.width * 3]);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -123,7 +136,8 @@ std::vector<std::uint8_t> encodeJpeg(const vlt::RgbImage& image, int orientation
 // The colour the VGA shows at (x, y) of a record.
 std::array<int, 3> shown(const vlt::Record& r, int x, int y) {
     const std::size_t e = r.pixels[std::size_t(y) * vlt::PhotoWidth + x];
-    return {vlt::dacTo8(r.palette[e * 3]), vlt::dacTo8(r.palette[e * 3 + 1]), vlt::dacTo8(r.palette[e * 3 + 2])};
+    return {vlt::dacTo8(r.palette[e * 3]), vlt::dacTo8(r.palette[e * 3 + 1]),
+            vlt::dacTo8(r.palette[e * 3 + 2])};
 }
 
 // Mean shown colour over a block, so that dithering does not decide a test.
@@ -132,9 +146,11 @@ std::array<double, 3> meanShown(const vlt::Record& r, int x0, int y0, int x1, in
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const auto c = shown(r, x, y);
-            for (int k = 0; k < 3; ++k) sum[k] += c[k];
+            for (int k = 0; k < 3; ++k)
+                sum[k] += c[k];
         }
-    for (auto& s : sum) s /= double((x1 - x0) * (y1 - y0));
+    for (auto& s : sum)
+        s /= double((x1 - x0) * (y1 - y0));
     return sum;
 }
 
@@ -178,7 +194,8 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFF;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
@@ -193,10 +210,12 @@ TEST_F(VltTool, RecoloredUnpackedPngIsPackedAsANewPhoto) {
     ASSERT_NE(plte, std::string::npos);
     png[plte + 4 + 14 * 3] ^= 0x80; // entry 14's red
     const std::uint32_t crc = crc32(&png[plte], 4 + 768);
-    for (int k = 0; k < 4; ++k) png[plte + 4 + 768 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        png[plte + 4 + 768 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
     spit(dir / "edited.png", png);
 
-    const Outcome pack = vlt({"pack", (dir / "edited.png").string(), "-o", (dir / "out.vlt").string()});
+    const Outcome pack =
+        vlt({"pack", (dir / "edited.png").string(), "-o", (dir / "out.vlt").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
     const auto file = vlt::readPhotoFile(dir / "out.vlt");
     ASSERT_EQ(file.records.size(), 1u);
@@ -208,14 +227,17 @@ TEST_F(VltTool, RecoloredUnpackedPngIsPackedAsANewPhoto) {
 
 TEST_F(VltTool, PackedPhotoUsesOnlyPhotoEntriesAndCarriesTheScheme) {
     spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(37, 23, {220, 40, 30}, {30, 60, 200})));
-    const Outcome pack = vlt({"pack", (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
+    const Outcome pack =
+        vlt({"pack", (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
     const auto file = vlt::readPhotoFile(dir / "out.vlt");
     ASSERT_EQ(file.records.size(), 1u);
     ASSERT_EQ(file.trailingBytes, 0u);
     const vlt::Record& r = file.records[0];
-    for (std::size_t i = 0; i < vlt::PixelCount; ++i) ASSERT_GE(r.pixels[i], 14) << "pixel " << i;
-    for (auto v : r.palette) ASSERT_LE(v, 63);
+    for (std::size_t i = 0; i < vlt::PixelCount; ++i)
+        ASSERT_GE(r.pixels[i], 14) << "pixel " << i;
+    for (auto v : r.palette)
+        ASSERT_LE(v, 63);
     EXPECT_EQ(vlt::stripSchemeOf(r), vlt::defaultStripScheme());
     // The photo itself: red on the left, blue on the right, not mirrored.
     const auto left = meanShown(r, 20, 80, 120, 120), right = meanShown(r, 200, 80, 300, 120);
@@ -223,29 +245,32 @@ TEST_F(VltTool, PackedPhotoUsesOnlyPhotoEntriesAndCarriesTheScheme) {
     EXPECT_NEAR(left[2], 30, 6);
     EXPECT_NEAR(right[0], 30, 6);
     EXPECT_NEAR(right[2], 200, 6);
-    EXPECT_EQ(vlt({"check", (dir / "out.vlt").string()}).out.find("strip entries"), std::string::npos);
+    EXPECT_EQ(vlt({"check", (dir / "out.vlt").string()}).out.find("strip entries"),
+              std::string::npos);
 }
 
 TEST_F(VltTool, OwnSchemeGoesIntoEntries0To13) {
     std::string text = "# a test scheme\n";
-    for (int e = 0; e < 14; ++e) text += std::to_string(e) + " " + std::to_string(63 - e) + " 7\n";
+    for (int e = 0; e < 14; ++e)
+        text += std::to_string(e) + " " + std::to_string(63 - e) + " 7\n";
     spit(dir / "scheme.txt", text);
     spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
-    ASSERT_EQ(vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(), (dir / "tiny.png").string(), "-o",
-                   (dir / "out.vlt").string()})
+    ASSERT_EQ(vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
+                   (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()})
                   .status,
               0);
     const auto r = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
     for (int e = 0; e < 14; ++e)
-        EXPECT_EQ((std::array<int, 3>{r.palette[e * 3], r.palette[e * 3 + 1], r.palette[e * 3 + 2]}),
-                  (std::array<int, 3>{e, 63 - e, 7}));
+        EXPECT_EQ(
+            (std::array<int, 3>{r.palette[e * 3], r.palette[e * 3 + 1], r.palette[e * 3 + 2]}),
+            (std::array<int, 3>{e, 63 - e, 7}));
 }
 
 TEST_F(VltTool, BadSchemeIsRefusedWithItsLine) {
     spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
     spit(dir / "scheme.txt", "0 0 0\n1 2 64\n");
-    const Outcome r = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(), (dir / "tiny.png").string(), "-o",
-                       (dir / "out.vlt").string()});
+    const Outcome r = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
+                           (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("scheme.txt:2:"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.vlt"));
@@ -272,10 +297,13 @@ TEST_F(VltTool, FitLetterboxesAndCropKeepsTheCentre) {
     vlt::RgbImage wide{64, 16, std::vector<std::uint8_t>(64 * 16 * 3, 0)};
     for (int y = 0; y < 16; ++y)
         for (int x = 16; x < 48; ++x)
-            for (int c = 0; c < 3; ++c) wide.rgb[(std::size_t(y) * 64 + x) * 3 + c] = 255;
+            for (int c = 0; c < 3; ++c)
+                wide.rgb[(std::size_t(y) * 64 + x) * 3 + c] = 255;
     const vlt::RgbImage fit = vlt::scaleToPhoto(wide, vlt::Framing::Fit);
     const vlt::RgbImage crop = vlt::scaleToPhoto(wide, vlt::Framing::Crop);
-    auto px = [](const vlt::RgbImage& im, int x, int y) { return int(im.rgb[(std::size_t(y) * 320 + x) * 3]); };
+    auto px = [](const vlt::RgbImage& im, int x, int y) {
+        return int(im.rgb[(std::size_t(y) * 320 + x) * 3]);
+    };
     // Fit: 320x80 of picture between black bars.
     EXPECT_EQ(px(fit, 160, 10), 0);
     EXPECT_EQ(px(fit, 160, 190), 0);
@@ -289,7 +317,8 @@ TEST_F(VltTool, FitLetterboxesAndCropKeepsTheCentre) {
 TEST(VltScaling, PhotoOfTheRightSizeComesBackUnchanged) {
     std::mt19937 random(5);
     vlt::RgbImage image{320, 200, std::vector<std::uint8_t>(vlt::PixelCount * 3)};
-    for (auto& v : image.rgb) v = std::uint8_t(random());
+    for (auto& v : image.rgb)
+        v = std::uint8_t(random());
     EXPECT_EQ(vlt::scaleToPhoto(image, vlt::Framing::Crop).rgb, image.rgb);
 }
 
@@ -299,13 +328,16 @@ TEST(VltScaling, DownscalingAveragesInLinearLight) {
     vlt::RgbImage stripes{1280, 800, std::vector<std::uint8_t>(1280 * 800 * 3)};
     for (int y = 0; y < 800; ++y)
         for (int x = 0; x < 1280; ++x)
-            for (int c = 0; c < 3; ++c) stripes.rgb[(std::size_t(y) * 1280 + x) * 3 + c] = (x & 1) ? 255 : 0;
+            for (int c = 0; c < 3; ++c)
+                stripes.rgb[(std::size_t(y) * 1280 + x) * 3 + c] = (x & 1) ? 255 : 0;
     const vlt::RgbImage out = vlt::scaleToPhoto(stripes, vlt::Framing::Crop);
-    for (int x : {5, 100, 314}) EXPECT_NEAR(out.rgb[(100 * 320 + x) * 3], 188, 2) << x;
+    for (int x : {5, 100, 314})
+        EXPECT_NEAR(out.rgb[(100 * 320 + x) * 3], 188, 2) << x;
     // A flat picture stays flat up to its edges, whatever the filter's reach.
     const vlt::RgbImage flat{1000, 700, std::vector<std::uint8_t>(1000 * 700 * 3, 77)};
     const vlt::RgbImage small = vlt::scaleToPhoto(flat, vlt::Framing::Crop);
-    for (int i : {0, 319, 320 * 199, 320 * 200 - 1}) EXPECT_EQ(small.rgb[std::size_t(i) * 3], 77) << i;
+    for (int i : {0, 319, 320 * 199, 320 * 200 - 1})
+        EXPECT_EQ(small.rgb[std::size_t(i) * 3], 77) << i;
 }
 
 // ---- failures --------------------------------------------------------------
@@ -320,10 +352,12 @@ TEST_F(VltTool, FailedPackLeavesNoFile) {
         std::vector<std::string> inputs;
         const char* named;
     };
-    for (const Case& c : {Case{{"a.png", "b.png", "c.jpg"}, "b.png"}, Case{{"a.png", "cut.jpg"}, "cut.jpg"},
-                          Case{{"a.png", "missing.png"}, "missing.png"}}) {
+    for (const Case& c :
+         {Case{{"a.png", "b.png", "c.jpg"}, "b.png"}, Case{{"a.png", "cut.jpg"}, "cut.jpg"},
+          Case{{"a.png", "missing.png"}, "missing.png"}}) {
         std::vector<std::string> args{"pack"};
-        for (const auto& i : c.inputs) args.push_back((dir / i).string());
+        for (const auto& i : c.inputs)
+            args.push_back((dir / i).string());
         args.insert(args.end(), {"-o", (dir / "out.vlt").string()});
         const Outcome r = vlt(args);
         EXPECT_EQ(r.status, 1) << c.named;
@@ -332,7 +366,8 @@ TEST_F(VltTool, FailedPackLeavesNoFile) {
     }
     // Nor a temporary file beside it, and an existing file stays as it was.
     spit(dir / "keep.vlt", std::string("old"));
-    vlt({"pack", (dir / "a.png").string(), (dir / "b.png").string(), "-o", (dir / "keep.vlt").string()});
+    vlt({"pack", (dir / "a.png").string(), (dir / "b.png").string(), "-o",
+         (dir / "keep.vlt").string()});
     EXPECT_EQ(slurp(dir / "keep.vlt"), "old");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
@@ -340,13 +375,21 @@ TEST_F(VltTool, FailedPackLeavesNoFile) {
 
 TEST_F(VltTool, UsageErrorsExitWith2) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"frobnicate"}, {"info"}, {"check", "a", "b"}, {"unpack", "a"},
-        {"pack", "x.png"}, {"pack", "-o", "out.vlt"}, {"pack", "--bogus", "x.png", "-o", "y"}, {"pack", "x.png", "-o"},
+        {},
+        {"frobnicate"},
+        {"info"},
+        {"check", "a", "b"},
+        {"unpack", "a"},
+        {"pack", "x.png"},
+        {"pack", "-o", "out.vlt"},
+        {"pack", "--bogus", "x.png", "-o", "y"},
+        {"pack", "x.png", "-o"},
     };
     for (const auto& args : cases) {
         const Outcome r = vlt(args);
         std::string joined;
-        for (const auto& a : args) joined += a + " ";
+        for (const auto& a : args)
+            joined += a + " ";
         EXPECT_EQ(r.status, 2) << joined;
         EXPECT_FALSE(r.err.empty()) << joined;
     }
@@ -367,14 +410,26 @@ TEST_F(VltTool, CheckNamesEachProblem) {
     const Case cases[] = {
         {"complete", 73, [](std::vector<vlt::Record>&) {}, 0, ""},
         {"longer", 75, [](std::vector<vlt::Record>&) {}, 0, ""},
-        {"short", 72, [](std::vector<vlt::Record>&) {}, 0, "72 records; the photo lists need at least 73"},
-        {"tail", 73, [](std::vector<vlt::Record>&) {}, 5, "4728799 bytes is not a whole number of 64778-byte records"},
+        {"short", 72, [](std::vector<vlt::Record>&) {}, 0,
+         "72 records; the photo lists need at least 73"},
+        {"tail", 73, [](std::vector<vlt::Record>&) {}, 5,
+         "4728799 bytes is not a whole number of 64778-byte records"},
         {"palette", 73, [](std::vector<vlt::Record>& r) { r[4].palette[3 * 200 + 1] = 64; }, 0,
          "record 5: 1 palette value above 63 (first: entry 200 green is 64)"},
-        {"strip", 73, [](std::vector<vlt::Record>& r) { r[8].pixels[320 * 2 + 10] = 1; r[8].pixels[320 * 3] = 13; }, 0,
-         "record 9: 2 pixels in strip entries 1..13, which stay lit during the fades (first at x 10, y 2)"},
-        {"border", 73, [](std::vector<vlt::Record>& r) { r[72].pixels[5] = 0; r[72].palette[0] = 20; }, 0,
-         "record 73: 1 pixel in entry 0"},
+        {"strip", 73,
+         [](std::vector<vlt::Record>& r) {
+             r[8].pixels[320 * 2 + 10] = 1;
+             r[8].pixels[320 * 3] = 13;
+         },
+         0,
+         "record 9: 2 pixels in strip entries 1..13, which stay lit during the fades (first at x "
+         "10, y 2)"},
+        {"border", 73,
+         [](std::vector<vlt::Record>& r) {
+             r[72].pixels[5] = 0;
+             r[72].palette[0] = 20;
+         },
+         0, "record 73: 1 pixel in entry 0"},
     };
     for (const Case& c : cases) {
         auto records = goodFile(c.records);
@@ -382,7 +437,8 @@ TEST_F(VltTool, CheckNamesEachProblem) {
         const fs::path path = dir / (std::string(c.name) + ".vlt");
         vlt::writePhotoFile(path, records);
         if (c.extraBytes) {
-            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.extraBytes, '\0');
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                << std::string(c.extraBytes, '\0');
         }
         const Outcome r = vlt({"check", path.string()});
         if (!*c.expected) {
@@ -407,15 +463,20 @@ TEST_F(VltTool, InfoDescribesASmallFile) {
     auto records = goodFile(2);
     records[1].pixels.fill(20);
     records[1].pixels[0] = 3;
-    for (int e = 1; e < 14; ++e) records[1].palette[std::size_t(e) * 3] = 1;
+    for (int e = 1; e < 14; ++e)
+        records[1].palette[std::size_t(e) * 3] = 1;
     vlt::writePhotoFile(dir / "two.vlt", records);
     const Outcome r = vlt({"info", (dir / "two.vlt").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("2 records, 129556 bytes"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("incomplete: the photo lists need 73 records, 71 missing"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("     1   0..63   242 colours in 14..255             the sample scheme"), std::string::npos)
+    EXPECT_NE(r.out.find("incomplete: the photo lists need 73 records, 71 missing"),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("     2   0..63   2 colours in 3..20, 1 px in 0..13  own colours"), std::string::npos)
+    EXPECT_NE(r.out.find("     1   0..63   242 colours in 14..255             the sample scheme"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("     2   0..63   2 colours in 3..20, 1 px in 0..13  own colours"),
+              std::string::npos)
         << r.out;
 }
 

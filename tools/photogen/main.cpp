@@ -8,6 +8,7 @@
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -25,10 +26,13 @@ using photogen::Rng;
 // The order of kinds over the file: neighbours differ, and each list of the
 // program shows a mix.
 Photo (*const Kinds[])(Rng&) = {
-    photogen::landscapeScene, photogen::spheresScene, photogen::hallScene, photogen::seaScene,
+    photogen::landscapeScene, photogen::spheresScene, photogen::hallScene,  photogen::seaScene,
     photogen::cityScene,      photogen::nightScene,   photogen::dunesScene,
 };
 constexpr int KindCount = int(sizeof Kinds / sizeof Kinds[0]);
+// Rough cost of each kind, so that the slow ones start first and no thread
+// is left with a long photo at the end.
+constexpr int KindCost[KindCount] = {2, 2, 5, 3, 1, 2, 8};
 
 vlt::RgbImage makePicture(int number) {
     Rng rng(std::uint64_t(number) * 7919 + 17);
@@ -41,12 +45,14 @@ vlt::RgbImage makePicture(int number) {
 }
 
 vlt::Record makeRecord(int number) {
-    return vlt::quantisePhoto(makePicture(number), vlt::defaultStripScheme(), vlt::makeHeader(std::size_t(number)));
+    return vlt::quantisePhoto(makePicture(number), vlt::defaultStripScheme(),
+                              vlt::makeHeader(std::size_t(number)));
 }
 
 int usage() {
-    std::cerr << "usage: photogen OUTPUT.vlt\n"
-                 "       photogen --preview DIR N...   true-colour PNGs of photos N, before quantising\n";
+    std::cerr
+        << "usage: photogen OUTPUT.vlt\n"
+           "       photogen --preview DIR N...   true-colour PNGs of photos N, before quantising\n";
     return 2;
 }
 
@@ -70,11 +76,18 @@ int main(int argc, char** argv) {
 
         constexpr int Count = int(vlt::CompleteRecordCount);
         std::vector<vlt::Record> records(Count);
+        std::vector<int> order(Count);
+        for (int i = 0; i < Count; ++i)
+            order[std::size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+            return KindCost[a % KindCount] > KindCost[b % KindCount];
+        });
         std::atomic<int> next{0};
         std::mutex errorLock;
         std::string error;
         auto work = [&] {
-            for (int i; (i = next.fetch_add(1)) < Count;) {
+            for (int k; (k = next.fetch_add(1)) < Count;) {
+                const int i = order[std::size_t(k)];
                 try {
                     records[std::size_t(i)] = makeRecord(i + 1);
                 } catch (const std::exception& e) {
@@ -85,9 +98,11 @@ int main(int argc, char** argv) {
         };
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
         work();
-        for (auto& t : pool) t.join();
+        for (auto& t : pool)
+            t.join();
         if (!error.empty()) throw vlt::Error(error);
         vlt::writePhotoFile(argv[1], records);
         return 0;

@@ -22,7 +22,9 @@ constexpr double BoxWidth = 0.56;
 constexpr double Stroke = 0.105;
 constexpr double Gap = 0.13;
 
-void line(Glyph& g, Point a, Point b) { g.push_back({a, b}); }
+void line(Glyph& g, Point a, Point b) {
+    g.push_back({a, b});
+}
 
 // An elliptic arc from angle t0 to t1 in degrees, counter-clockwise positive
 // as on paper with y up; returns its end point.
@@ -104,7 +106,8 @@ Glyph makeDigit(int d) {
 const std::array<Glyph, 10>& digits() {
     static const std::array<Glyph, 10> table = [] {
         std::array<Glyph, 10> t;
-        for (int d = 0; d < 10; ++d) t[std::size_t(d)] = makeDigit(d);
+        for (int d = 0; d < 10; ++d)
+            t[std::size_t(d)] = makeDigit(d);
         return t;
     }();
     return table;
@@ -121,8 +124,8 @@ double segmentDistance(Point p, const Segment& s) {
 
 struct Layout {
     std::vector<std::pair<const Glyph*, double>> glyphs; // glyph and its x offset, in glyph units
-    double unit = 1;                                      // pixels per glyph unit
-    double originX = 0, originY = 0;                      // pixel position of glyph (0, 0)
+    double unit = 1;                                     // pixels per glyph unit
+    double originX = 0, originY = 0;                     // pixel position of glyph (0, 0)
 };
 
 // Distance from the pixel point to the ink's edge, in pixels; negative inside.
@@ -132,12 +135,15 @@ double inkDistance(const Layout& layout, double px, double py) {
     for (const auto& [glyph, offset] : layout.glyphs) {
         const Point q{p.x - offset, p.y};
         if (q.x < -1 || q.x > BoxWidth + 1) continue;
-        for (const auto& s : *glyph) best = std::min(best, segmentDistance(q, s));
+        for (const auto& s : *glyph)
+            best = std::min(best, segmentDistance(q, s));
     }
     return (best - Stroke) * layout.unit;
 }
 
-Vec3 toLinear(const std::uint8_t* c) { return srgb(c[0], c[1], c[2]); }
+Vec3 toLinear(const std::uint8_t* c) {
+    return srgb(c[0], c[1], c[2]);
+}
 
 void fromLinear(const Vec3& v, std::uint8_t* c) {
     auto encode = [](double x) {
@@ -177,8 +183,10 @@ void drawNumber(vlt::RgbImage& image, int number, const NumeralStyle& style) {
     const double bevel = Stroke * layout.unit * 0.75;
     const Vec3 light = normalize(Vec3{-0.55, -0.7, 0.45}); // from the upper left, toward the viewer
     const int pad = int(outlineWidth + shadowDx + shadowSoft + 3);
-    const int x0 = std::max(0, int(left) - pad), x1 = std::min(image.width, int(left + inkWidth) + pad);
-    const int y0 = std::max(0, int(top) - pad), y1 = std::min(image.height, int(top + style.height) + pad);
+    const int x0 = std::max(0, int(left) - pad),
+              x1 = std::min(image.width, int(left + inkWidth) + pad);
+    const int y0 = std::max(0, int(top) - pad),
+              y1 = std::min(image.height, int(top + style.height) + pad);
     constexpr int Samples = 4;
 
     for (int py = y0; py < y1; ++py)
@@ -190,10 +198,12 @@ void drawNumber(vlt::RgbImage& image, int number, const NumeralStyle& style) {
                 for (int si = 0; si < Samples; ++si) {
                     const double sx = px + (si + 0.5) / Samples, sy = py + (sj + 0.5) / Samples;
                     Vec3 c = background;
-                    const double ds = inkDistance(layout, sx - shadowDx, sy - shadowDy) - outlineWidth;
+                    const double ds =
+                        inkDistance(layout, sx - shadowDx, sy - shadowDy) - outlineWidth;
                     c = c * (1 - 0.6 * (1 - smoothstep(-shadowSoft, shadowSoft, ds)));
                     const double d = inkDistance(layout, sx, sy);
-                    if (d - outlineWidth < 0.5) c = mix(c, style.outline, clamp01(0.5 - (d - outlineWidth)));
+                    if (d - outlineWidth < 0.5)
+                        c = mix(c, style.outline, clamp01(0.5 - (d - outlineWidth)));
                     if (d < 0.5) {
                         // The face: metal banding by height in the glyph.
                         const double v = clamp01((sy - top) / style.height);
@@ -202,16 +212,20 @@ void drawNumber(vlt::RgbImage& image, int number, const NumeralStyle& style) {
                         // The bevel: the distance field's slope is the rim's normal.
                         const double depth = clamp01(-d / bevel);
                         if (depth < 1) {
-                            const double gx = inkDistance(layout, sx + 0.35, sy) - inkDistance(layout, sx - 0.35, sy);
-                            const double gy = inkDistance(layout, sx, sy + 0.35) - inkDistance(layout, sx, sy - 0.35);
+                            const double gx = inkDistance(layout, sx + 0.35, sy) -
+                                              inkDistance(layout, sx - 0.35, sy);
+                            const double gy = inkDistance(layout, sx, sy + 0.35) -
+                                              inkDistance(layout, sx, sy - 0.35);
                             const double gl = std::sqrt(gx * gx + gy * gy) + 1e-9;
                             const double tilt = 1 - depth;
-                            const Vec3 n = normalize(Vec3{gx / gl * tilt, gy / gl * tilt, 1.0 - 0.6 * tilt});
+                            const Vec3 n =
+                                normalize(Vec3{gx / gl * tilt, gy / gl * tilt, 1.0 - 0.6 * tilt});
                             const double lambert = std::max(0.0, dot(n, light));
                             const double flat = std::max(0.0, dot(Vec3{0, 0, 1}, light));
                             face = face * (0.35 + 0.65 * lambert / flat);
                             const Vec3 half = normalize(light + Vec3{0, 0, 1});
-                            face += Vec3{1, 1, 1} * (0.5 * std::pow(std::max(0.0, dot(n, half)), 24) * tilt);
+                            face += Vec3{1, 1, 1} *
+                                    (0.5 * std::pow(std::max(0.0, dot(n, half)), 24) * tilt);
                         }
                         c = mix(c, face, clamp01(0.5 - d));
                     }

@@ -85,7 +85,8 @@ Canvas render(const Shader& shade, int n) {
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(band, int(t) * rows, std::min(Height, int(t + 1) * rows));
     band(0, std::min(Height, rows));
-    for (auto& t : pool) t.join();
+    for (auto& t : pool)
+        t.join();
     return canvas;
 }
 
@@ -99,21 +100,25 @@ void bloom(Canvas& canvas, double threshold, double strength, double radius) {
     const int r = int(std::ceil(radius * 3));
     std::vector<double> kernel(std::size_t(2 * r + 1));
     double sum = 0;
-    for (int k = -r; k <= r; ++k) sum += kernel[std::size_t(k + r)] = std::exp(-0.5 * k * k / (radius * radius));
-    for (auto& k : kernel) k /= sum;
+    for (int k = -r; k <= r; ++k)
+        sum += kernel[std::size_t(k + r)] = std::exp(-0.5 * k * k / (radius * radius));
+    for (auto& k : kernel)
+        k /= sum;
     std::vector<Vec3> tmp(bright.size());
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
             Vec3 s;
             for (int k = -r; k <= r; ++k)
-                s += bright[std::size_t(y) * Width + std::clamp(x + k, 0, Width - 1)] * kernel[std::size_t(k + r)];
+                s += bright[std::size_t(y) * Width + std::clamp(x + k, 0, Width - 1)] *
+                     kernel[std::size_t(k + r)];
             tmp[std::size_t(y) * Width + x] = s;
         }
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
             Vec3 s;
             for (int k = -r; k <= r; ++k)
-                s += tmp[std::size_t(std::clamp(y + k, 0, Height - 1)) * Width + x] * kernel[std::size_t(k + r)];
+                s += tmp[std::size_t(std::clamp(y + k, 0, Height - 1)) * Width + x] *
+                     kernel[std::size_t(k + r)];
             canvas.at(x, y) += s * strength;
         }
 }
@@ -166,10 +171,12 @@ Vec3 cloudySky(const Sky& sky, const Vec3& dir, double cover, int seed, const Ve
     const double t = 1.0 / dir.y;
     const double u = dir.x * t * 0.9, v = dir.z * t * 0.9;
     const double n = fbm(u * 0.7, v * 1.4, 6, seed);
-    const double density = smoothstep(0.45 - cover, 0.95 - cover, n + 0.35) * smoothstep(0.02, 0.2, dir.y);
+    const double density =
+        smoothstep(0.45 - cover, 0.95 - cover, n + 0.35) * smoothstep(0.02, 0.2, dir.y);
     if (density <= 0) return c;
     // Thicker cloud toward the sun means this side is in its shadow.
-    const double toward = fbm(u * 0.7 + sky.sunDir.x * 0.15, v * 1.4 + sky.sunDir.z * 0.15, 4, seed);
+    const double toward =
+        fbm(u * 0.7 + sky.sunDir.x * 0.15, v * 1.4 + sky.sunDir.z * 0.15, 4, seed);
     const double lit = clamp01(0.65 + (n - toward) * 2.5);
     Vec3 colour = mix(cloudShade, cloudLit, lit);
     // The sun shines through thin edges.

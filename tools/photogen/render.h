@@ -25,30 +25,47 @@ struct Vec3 {
     Vec3& operator+=(const Vec3& o) { return *this = *this + o; }
     Vec3& operator*=(double s) { return *this = *this * s; }
 };
-constexpr Vec3 operator*(double s, const Vec3& v) { return v * s; }
-inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(double s, const Vec3& v) {
+    return v * s;
+}
+inline double dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
-inline Vec3 normalize(const Vec3& v) { return v / length(v); }
-inline Vec3 mix(const Vec3& a, const Vec3& b, double t) { return a + (b - a) * t; }
-inline Vec3 reflect(const Vec3& d, const Vec3& n) { return d - n * (2 * dot(d, n)); }
+inline double length(const Vec3& v) {
+    return std::sqrt(dot(v, v));
+}
+inline Vec3 normalize(const Vec3& v) {
+    return v / length(v);
+}
+inline Vec3 mix(const Vec3& a, const Vec3& b, double t) {
+    return a + (b - a) * t;
+}
+inline Vec3 reflect(const Vec3& d, const Vec3& n) {
+    return d - n * (2 * dot(d, n));
+}
 
-inline double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+inline double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 inline double smoothstep(double a, double b, double x) {
     const double t = clamp01((x - a) / (b - a));
     return t * t * (3 - 2 * t);
 }
-inline double mixd(double a, double b, double t) { return a + (b - a) * t; }
+inline double mixd(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 // An sRGB colour given as 0..255 components, in linear light.
 Vec3 srgb(int r, int g, int b);
 
 // Small deterministic random numbers, one stream per photo.
 class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  public:
+    explicit Rng(std::uint64_t seed)
+        : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
     std::uint64_t next() {
         state_ ^= state_ >> 12;
         state_ ^= state_ << 25;
@@ -59,7 +76,7 @@ public:
     double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
     int below(int n) { return int(next() % std::uint64_t(n)); }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -100,8 +117,8 @@ vlt::RgbImage toneMap(const Canvas& canvas, double exposure);
 struct Sky {
     Vec3 zenith, horizon, sunColour;
     Vec3 sunDir;
-    double sunSize = 0.02;   // angular radius in radians, about
-    double glow = 1.0;       // strength of the halo
+    double sunSize = 0.02; // angular radius in radians, about
+    double glow = 1.0;     // strength of the halo
     Vec3 eval(const Vec3& dir) const;
 };
 

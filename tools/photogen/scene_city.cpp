@@ -6,9 +6,9 @@ namespace {
 
 struct Building {
     double left, right, top;
-    int roof;       // 0 flat, 1 antenna, 2 stepped, 3 spire
+    int roof; // 0 flat, 1 antenna, 2 stepped, 3 spire
     int windowSeed;
-    double lit;     // share of windows lit
+    double lit; // share of windows lit
 };
 
 } // namespace
@@ -37,11 +37,13 @@ Photo cityScene(Rng& rng) {
             const double w = rng.uniform(widths[k][0], widths[k][1]);
             const double h = maxHeight[k] * (0.25 + 0.75 * std::pow(rng.uniform(), 1.5)) *
                              (1 - 0.4 * std::fabs(x - 160) / 200);
-            layers[std::size_t(k)].push_back({x, x + w, waterRow - h, rng.below(4), int(rng.next() & 0xFFFF), rng.uniform(0.15, 0.5)});
+            layers[std::size_t(k)].push_back({x, x + w, waterRow - h, rng.below(4),
+                                              int(rng.next() & 0xFFFF), rng.uniform(0.15, 0.5)});
             x += w + (k == 2 ? rng.uniform(0, 10) : rng.uniform(-2, 3));
         }
     }
-    const Vec3 body[Layers] = {mix(mood.horizon, mood.zenith, 0.6) * 0.35, srgb(16, 18, 30), srgb(6, 7, 12)};
+    const Vec3 body[Layers] = {mix(mood.horizon, mood.zenith, 0.6) * 0.35, srgb(16, 18, 30),
+                               srgb(6, 7, 12)};
     const double windowSize[Layers] = {1.0, 1.5, 2.0};
 
     auto skyline = [&](double x, double y, bool& hit) -> Vec3 {
@@ -52,7 +54,8 @@ Photo cityScene(Rng& rng) {
                 const double mid = (b.left + b.right) / 2, w = b.right - b.left;
                 double top = b.top;
                 if (b.roof == 2 && std::fabs(x - mid) > w * 0.3) top += w * 0.25;
-                if (b.roof == 3 && std::fabs(x - mid) < w * 0.5) top -= (w * 0.5 - std::fabs(x - mid)) * 1.2;
+                if (b.roof == 3 && std::fabs(x - mid) < w * 0.5)
+                    top -= (w * 0.5 - std::fabs(x - mid)) * 1.2;
                 const bool antenna = b.roof == 1 && std::fabs(x - mid) < 0.5 && y > top - 14;
                 if (y < top && !antenna) continue;
                 if (antenna) {
@@ -65,12 +68,17 @@ Photo cityScene(Rng& rng) {
                 Vec3 c = body[k] * (1 + 0.3 * (x - b.left) / w);
                 if (lx > 0 && ly > 1 && x < b.right - 1.5 && y < waterRow - 2 && y > b.top + 2) {
                     const int col = int(lx / cw), row = int(ly / ch);
-                    const bool inside = std::fmod(lx, cw) < windowSize[k] && std::fmod(ly, ch) < windowSize[k] * 1.4;
+                    const bool inside = std::fmod(lx, cw) < windowSize[k] &&
+                                        std::fmod(ly, ch) < windowSize[k] * 1.4;
                     const double h = hash2(col, row, b.windowSeed);
                     if (inside && h < b.lit) {
                         const double kind = hash2(col, row, b.windowSeed + 1);
-                        const Vec3 tone = kind < 0.7 ? Vec3{1.0, 0.65, 0.3} : kind < 0.9 ? Vec3{0.8, 0.85, 1.0} : Vec3{0.5, 0.9, 1.0};
-                        c = tone * (mood.windowScale * (0.5 + 1.0 * hash2(col, row, b.windowSeed + 2))) * (k == 0 ? 0.5 : 1.0);
+                        const Vec3 tone = kind < 0.7   ? Vec3{1.0, 0.65, 0.3}
+                                          : kind < 0.9 ? Vec3{0.8, 0.85, 1.0}
+                                                       : Vec3{0.5, 0.9, 1.0};
+                        c = tone *
+                            (mood.windowScale * (0.5 + 1.0 * hash2(col, row, b.windowSeed + 2))) *
+                            (k == 0 ? 0.5 : 1.0);
                     } else if (inside) {
                         c = c * 0.7;
                     }
@@ -83,8 +91,10 @@ Photo cityScene(Rng& rng) {
     auto skyAt = [&](double x, double y) {
         const double e = clamp01((waterRow - y) / waterRow);
         Vec3 c = mix(mood.horizon, mood.zenith, std::pow(e, 0.6));
-        c += mood.glow * (0.15 * std::exp(-std::fabs(x - 200) / 150) * std::exp(-(waterRow - y) / 30));
-        const double cloud = smoothstep(0.1, 0.6, fbm(x * 0.008, y * 0.04, 5, seed + 3)) * smoothstep(waterRow - 30, 10, y);
+        c += mood.glow *
+             (0.15 * std::exp(-std::fabs(x - 200) / 150) * std::exp(-(waterRow - y) / 30));
+        const double cloud = smoothstep(0.1, 0.6, fbm(x * 0.008, y * 0.04, 5, seed + 3)) *
+                             smoothstep(waterRow - 30, 10, y);
         return mix(c, mix(mood.zenith * 0.7, mood.glow * 0.6, clamp01(1.3 - e * 1.5)), cloud * 0.6);
     };
     auto above = [&](double x, double y) {
@@ -98,7 +108,8 @@ Photo cityScene(Rng& rng) {
         const double depth = (y - waterRow) / (Height - waterRow);
         Vec3 sum;
         for (int s = 0; s < 3; ++s) {
-            const double wave = fbm(x * 0.04, y * 0.9 + s * 3.1, 3, seed + 10 + s) * (2 + 6 * depth);
+            const double wave =
+                fbm(x * 0.04, y * 0.9 + s * 3.1, 3, seed + 10 + s) * (2 + 6 * depth);
             const double my = std::min(2 * waterRow - y + wave * 1.5, waterRow - 0.01);
             sum += above(x + wave * 0.3, my);
         }

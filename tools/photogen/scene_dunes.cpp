@@ -16,7 +16,8 @@ struct Dunes {
 
     // Sines, not noise: the marcher calls this a few hundred times a ray.
     double at(double x, double z) const {
-        const double warp = 7 * std::sin(x * 0.021 + phase[0]) + 4 * std::sin(x * 0.047 + z * 0.013 + phase[1]) +
+        const double warp = 7 * std::sin(x * 0.021 + phase[0]) +
+                            4 * std::sin(x * 0.047 + z * 0.013 + phase[1]) +
                             2 * std::sin(x * 0.11 - z * 0.03 + phase[2]);
         const double u = (z + warp + x * 0.25) / wavelength;
         const double cell = std::floor(u);
@@ -25,7 +26,8 @@ struct Dunes {
         const double s = p < back ? p / back : 1 - (p - back) / (1 - back);
         const double profile = p < back ? s * s * (3 - 2 * s) : s * (0.6 + 0.4 * s);
         const double size = 0.65 + 0.35 * std::sin(x * 0.03 + cell * 2.3 + phase[3]);
-        return height * profile * size + 0.8 * std::sin(x * 0.05 + phase[4]) * std::sin(z * 0.04 + phase[5]);
+        return height * profile * size +
+               0.8 * std::sin(x * 0.05 + phase[4]) * std::sin(z * 0.04 + phase[5]);
     }
 };
 
@@ -38,22 +40,28 @@ Photo dunesScene(Rng& rng) {
         double sunElevation;
     };
     const Mood moods[] = {
-        {srgb(35, 90, 185), srgb(215, 205, 190), srgb(255, 240, 215), srgb(230, 150, 80), srgb(95, 70, 105), 0.2},
-        {srgb(50, 60, 130), srgb(255, 175, 110), srgb(255, 160, 80), srgb(240, 120, 60), srgb(70, 40, 80), 0.08},
-        {srgb(70, 110, 175), srgb(240, 220, 190), srgb(255, 245, 225), srgb(225, 170, 110), srgb(110, 90, 120), 0.14},
+        {srgb(35, 90, 185), srgb(215, 205, 190), srgb(255, 240, 215), srgb(230, 150, 80),
+         srgb(95, 70, 105), 0.2},
+        {srgb(50, 60, 130), srgb(255, 175, 110), srgb(255, 160, 80), srgb(240, 120, 60),
+         srgb(70, 40, 80), 0.08},
+        {srgb(70, 110, 175), srgb(240, 220, 190), srgb(255, 245, 225), srgb(225, 170, 110),
+         srgb(110, 90, 120), 0.14},
     };
     const Mood& mood = moods[rng.below(3)];
     Dunes dunes{seed, rng.uniform(28, 45), rng.uniform(5, 9), {}};
-    for (double& ph : dunes.phase) ph = rng.uniform(0, 2 * std::numbers::pi);
+    for (double& ph : dunes.phase)
+        ph = rng.uniform(0, 2 * std::numbers::pi);
     const double sunAz = rng.uniform(0.6, 1.3) * (rng.below(2) ? 1 : -1);
     const Vec3 sunDir = normalize(Vec3{std::sin(sunAz), mood.sunElevation, std::cos(sunAz) * 0.6});
     Sky sky{mood.zenith, mood.horizon, mood.sun, sunDir, 0.02, 1.0};
     const Vec3 eye{0, dunes.height + rng.uniform(3, 6), 0};
-    Camera cam = Camera::lookAt(eye, eye + Vec3{rng.uniform(-0.2, 0.2), rng.uniform(-0.16, -0.1), 1}, 260);
+    Camera cam =
+        Camera::lookAt(eye, eye + Vec3{rng.uniform(-0.2, 0.2), rng.uniform(-0.16, -0.1), 1}, 260);
     const Vec3 hazeColour = sky.eval(normalize(Vec3{0, 0.02, 1}));
 
     const double top = dunes.height + 0.9;
-    auto march = [&](const Vec3& o, const Vec3& d, double maxT, double minStep, double growth, double& hitT) {
+    auto march = [&](const Vec3& o, const Vec3& d, double maxT, double minStep, double growth,
+                     double& hitT) {
         // Nothing stands above `top`: start where the ray comes down to it.
         double t = d.y < 0 && o.y > top ? std::max(0.5, (o.y - top) / -d.y) : 0.5;
         double prevT = t;
@@ -89,9 +97,11 @@ Photo dunesScene(Rng& rng) {
         // Shadows need less care than the silhouette: bigger steps.
         if (march(p + Vec3{0, 0.05, 0}, sunDir, 40, 0.4, 0.1, st)) shadow = 0;
         // Ripples only change the shading, as they are too small to see as shape.
-        const double ripple = std::sin(p.z * 5.5 + p.x * 1.3 + 3 * fbm(p.x * 0.2, p.z * 0.2, 2, seed + 9));
+        const double ripple =
+            std::sin(p.z * 5.5 + p.x * 1.3 + 3 * fbm(p.x * 0.2, p.z * 0.2, 2, seed + 9));
         const double sun = std::max(0.0, dot(n, sunDir)) * shadow * (1 + 0.12 * ripple);
-        Vec3 c = mood.sand * (mood.sun * (sun * 1.6) + mood.shadow * 0.55 + mood.zenith * (0.12 * n.y));
+        Vec3 c =
+            mood.sand * (mood.sun * (sun * 1.6) + mood.shadow * 0.55 + mood.zenith * (0.12 * n.y));
         return mix(c, hazeColour, smoothstep(20, 520, t) * 0.85);
     };
     Canvas canvas = render(shade, 2);

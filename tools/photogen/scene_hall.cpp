@@ -7,7 +7,19 @@ namespace {
 // The hall: x across, y up, z away from the camera toward the stage.
 constexpr double HallHalfWidth = 11, HallHeight = 6.5, StageZ = 30;
 
-enum class Stuff { Floor, Wall, Ceiling, Stage, BigScreen, TableTop, TableSide, Casing, Screen, Body, Head };
+enum class Stuff {
+    Floor,
+    Wall,
+    Ceiling,
+    Stage,
+    BigScreen,
+    TableTop,
+    TableSide,
+    Casing,
+    Screen,
+    Body,
+    Head
+};
 
 struct Box {
     Vec3 lo, hi;
@@ -115,12 +127,14 @@ Hit intersect(const Hall& h, const Vec3& o, const Vec3& d) {
                     // The front face holds the picture tube, inset in the casing.
                     const Vec3 p = o + d * t;
                     const Vec3 c = h.monitors[std::size_t(b.id)].screenCentre;
-                    if (std::fabs(p.x - c.x) < 0.19 && std::fabs(p.y - c.y) < 0.15) s = Stuff::Screen;
+                    if (std::fabs(p.x - c.x) < 0.19 && std::fabs(p.y - c.y) < 0.15)
+                        s = Stuff::Screen;
                 }
                 hit = Hit{t, n, s, b.id, {}};
             }
         for (const Blob& b : row.blobs)
-            if (hitBlob(b, o, d, t) && t < hit.t) hit = Hit{t, normalize(o + d * t - b.centre), b.stuff, 0, b.colour};
+            if (hitBlob(b, o, d, t) && t < hit.t)
+                hit = Hit{t, normalize(o + d * t - b.centre), b.stuff, 0, b.colour};
     }
     return hit;
 }
@@ -142,12 +156,13 @@ Vec3 screenPicture(const Monitor& m, double u, double v, int seed) {
         break;
     }
     case 2: // a tracker: green columns on black
-        c = (std::fmod((u + 1) * 4, 1.0) < 0.8 && std::fmod((v + 1) * 12, 1.0) > 0.4) ? Vec3{0.2, 0.9, 0.3}
-                                                                                     : Vec3{0.01, 0.03, 0.01};
+        c = (std::fmod((u + 1) * 4, 1.0) < 0.8 && std::fmod((v + 1) * 12, 1.0) > 0.4)
+                ? Vec3{0.2, 0.9, 0.3}
+                : Vec3{0.01, 0.03, 0.01};
         break;
     default: // a plasma
-        c = Vec3{0.5 + 0.5 * std::sin(u * 3 + v * 2 + m.glow.y * 20), 0.5 + 0.5 * std::sin(v * 4 - u + 2),
-                 0.5 + 0.5 * std::sin(u * 5 + 4)};
+        c = Vec3{0.5 + 0.5 * std::sin(u * 3 + v * 2 + m.glow.y * 20),
+                 0.5 + 0.5 * std::sin(v * 4 - u + 2), 0.5 + 0.5 * std::sin(u * 5 + 4)};
     }
     return c * 1.6;
 }
@@ -155,9 +170,13 @@ Vec3 screenPicture(const Monitor& m, double u, double v, int seed) {
 Vec3 bigScreenPicture(const Hall& h, double u, double v) {
     // u, v: 0..1 over the projection. The compo: a demo on the big screen.
     if (h.screenPattern == 0) {
-        const double p = std::sin(u * 9 + h.plasmaShift) + std::sin(v * 7 - h.plasmaShift * 0.5) +
-                         std::sin((u + v) * 6) + std::sin(std::sqrt((u - 0.5) * (u - 0.5) * 90 + (v - 0.5) * (v - 0.5) * 60));
-        return Vec3{0.5 + 0.5 * std::sin(p * 1.4), 0.5 + 0.5 * std::sin(p * 1.4 + 2.1), 0.5 + 0.5 * std::sin(p * 1.4 + 4.2)} * 2.6;
+        const double p =
+            std::sin(u * 9 + h.plasmaShift) + std::sin(v * 7 - h.plasmaShift * 0.5) +
+            std::sin((u + v) * 6) +
+            std::sin(std::sqrt((u - 0.5) * (u - 0.5) * 90 + (v - 0.5) * (v - 0.5) * 60));
+        return Vec3{0.5 + 0.5 * std::sin(p * 1.4), 0.5 + 0.5 * std::sin(p * 1.4 + 2.1),
+                    0.5 + 0.5 * std::sin(p * 1.4 + 4.2)} *
+               2.6;
     }
     if (h.screenPattern == 1) {
         // A tunnel of rings.
@@ -165,26 +184,46 @@ Vec3 bigScreenPicture(const Hall& h, double u, double v) {
         const double r = std::sqrt(dx * dx + dy * dy) + 1e-3;
         const double a = std::atan2(dy, dx);
         const double ring = std::sin(3 / r + h.plasmaShift) * std::sin(a * 8);
-        return mix(Vec3{0.05, 0.0, 0.2}, Vec3{0.2, 0.9, 1.0}, clamp01(0.5 + ring)) * (2.6 * clamp01(r * 2));
+        return mix(Vec3{0.05, 0.0, 0.2}, Vec3{0.2, 0.9, 1.0}, clamp01(0.5 + ring)) *
+               (2.6 * clamp01(r * 2));
     }
     // The party's own slide: a gradient with a bright bar of text.
     Vec3 c = mix(Vec3{0.7, 0.1, 0.4}, Vec3{0.1, 0.1, 0.6}, v) * 1.6;
-    if (v > 0.42 && v < 0.58 && u > 0.12 && u < 0.88 && std::fmod(u * 22, 1.0) < 0.75) c = Vec3{3, 2.8, 2.2};
+    if (v > 0.42 && v < 0.58 && u > 0.12 && u < 0.88 && std::fmod(u * 22, 1.0) < 0.75)
+        c = Vec3{3, 2.8, 2.2};
     return c;
 }
 
 Vec3 shadePoint(const Hall& h, const Hit& hit, const Vec3& p, const Vec3& d) {
     Vec3 albedo{0.05, 0.05, 0.06};
     switch (hit.stuff) {
-    case Stuff::Floor: albedo = Vec3{0.05, 0.05, 0.07}; break;
-    case Stuff::Wall: albedo = Vec3{0.04, 0.04, 0.06}; break;
-    case Stuff::Ceiling: albedo = Vec3{0.02, 0.02, 0.03}; break;
-    case Stuff::Stage: albedo = Vec3{0.05, 0.04, 0.05}; break;
-    case Stuff::TableTop: albedo = Vec3{0.75, 0.75, 0.72}; break; // paper on the tables
-    case Stuff::TableSide: albedo = Vec3{0.22, 0.22, 0.24}; break;
-    case Stuff::Casing: albedo = Vec3{0.45, 0.42, 0.36}; break;    // beige, as monitors were
-    case Stuff::Body: albedo = hit.colour; break;
-    case Stuff::Head: albedo = Vec3{0.06, 0.04, 0.03}; break;
+    case Stuff::Floor:
+        albedo = Vec3{0.05, 0.05, 0.07};
+        break;
+    case Stuff::Wall:
+        albedo = Vec3{0.04, 0.04, 0.06};
+        break;
+    case Stuff::Ceiling:
+        albedo = Vec3{0.02, 0.02, 0.03};
+        break;
+    case Stuff::Stage:
+        albedo = Vec3{0.05, 0.04, 0.05};
+        break;
+    case Stuff::TableTop:
+        albedo = Vec3{0.75, 0.75, 0.72};
+        break; // paper on the tables
+    case Stuff::TableSide:
+        albedo = Vec3{0.22, 0.22, 0.24};
+        break;
+    case Stuff::Casing:
+        albedo = Vec3{0.45, 0.42, 0.36};
+        break; // beige, as monitors were
+    case Stuff::Body:
+        albedo = hit.colour;
+        break;
+    case Stuff::Head:
+        albedo = Vec3{0.06, 0.04, 0.03};
+        break;
     case Stuff::Screen: {
         const Monitor& m = h.monitors[std::size_t(hit.id)];
         const double u = (p.x - m.screenCentre.x) / 0.19, v = (m.screenCentre.y - p.y) / 0.15;
@@ -242,7 +281,8 @@ Vec3 haze(const Hall& h, const Vec3& o, const Vec3& d, double tEnd) {
             if (!s.beam) continue;
             const Vec3 v = p - s.position;
             const double d2 = dot(v, v);
-            const double cone = smoothstep(s.cosCone, s.cosCone + 0.02, dot(v / std::sqrt(d2), s.axis));
+            const double cone =
+                smoothstep(s.cosCone, s.cosCone + 0.02, dot(v / std::sqrt(d2), s.axis));
             sum += s.colour * (cone * 0.5 / (d2 + 1));
         }
         const Vec3 v = p - Vec3{0, 3.8, StageZ};
@@ -258,15 +298,19 @@ Photo hallScene(Rng& rng) {
     h.seed = int(rng.next() & 0xFFFF);
     h.screenPattern = rng.below(3);
     h.plasmaShift = rng.uniform(0, 6);
-    h.screenGlow = h.screenPattern == 1 ? Vec3{0.3, 0.6, 0.9} : h.screenPattern == 0 ? Vec3{0.7, 0.5, 0.6} : Vec3{0.6, 0.2, 0.6};
+    h.screenGlow = h.screenPattern == 1   ? Vec3{0.3, 0.6, 0.9}
+                   : h.screenPattern == 0 ? Vec3{0.7, 0.5, 0.6}
+                                          : Vec3{0.6, 0.2, 0.6};
 
-    const Vec3 clothes[] = {srgb(30, 30, 36), srgb(60, 20, 20), srgb(20, 30, 60), srgb(40, 40, 40), srgb(70, 60, 40), srgb(15, 15, 15)};
+    const Vec3 clothes[] = {srgb(30, 30, 36), srgb(60, 20, 20), srgb(20, 30, 60),
+                            srgb(40, 40, 40), srgb(70, 60, 40), srgb(15, 15, 15)};
     const double rowGap = rng.uniform(2.6, 3.2);
     int monitorId = 0;
     for (double z = 1.5; z < StageZ - 5; z += rowGap) {
         Row row;
         for (int side = -1; side <= 1; side += 2) {
-            const double x0 = side < 0 ? -HallHalfWidth + 0.8 : 1.0, x1 = side < 0 ? -1.0 : HallHalfWidth - 0.8;
+            const double x0 = side < 0 ? -HallHalfWidth + 0.8 : 1.0,
+                         x1 = side < 0 ? -1.0 : HallHalfWidth - 0.8;
             row.boxes.push_back({{x0, 0.70, z}, {x1, 0.76, z + 0.8}, Stuff::TableTop});
             row.boxes.push_back({{x0, 0.0, z + 0.05}, {x1, 0.70, z + 0.75}, Stuff::TableSide});
             for (double x = x0 + 0.45; x < x1 - 0.3; x += rng.uniform(0.85, 1.1)) {
@@ -274,19 +318,27 @@ Photo hallScene(Rng& rng) {
                 const double mx = x + rng.uniform(-0.05, 0.05);
                 const double mz = z + 0.38 + rng.uniform(-0.04, 0.04);
                 Monitor m{{mx, 0.97, mz}, {}, rng.below(4)};
-                const Vec3 tint = m.pattern == 0 ? Vec3{0.3, 0.35, 1.0}
-                                 : m.pattern == 1 ? Vec3{1.0, 0.5, 0.5}
-                                 : m.pattern == 2 ? Vec3{0.3, 1.0, 0.4} : Vec3{0.8, 0.6, 1.0};
+                const Vec3 tint = m.pattern == 0   ? Vec3{0.3, 0.35, 1.0}
+                                  : m.pattern == 1 ? Vec3{1.0, 0.5, 0.5}
+                                  : m.pattern == 2 ? Vec3{0.3, 1.0, 0.4}
+                                                   : Vec3{0.8, 0.6, 1.0};
                 m.glow = tint * rng.uniform(0.8, 1.2);
                 h.monitors.push_back(m);
-                row.boxes.push_back({{mx - 0.24, 0.76, mz}, {mx + 0.24, 1.18, mz + 0.42}, Stuff::Casing, monitorId++});
+                row.boxes.push_back({{mx - 0.24, 0.76, mz},
+                                     {mx + 0.24, 1.18, mz + 0.42},
+                                     Stuff::Casing,
+                                     monitorId++});
                 if (rng.uniform() < 0.7) {
                     // Someone at the machine, seen from behind.
                     const double px = mx + rng.uniform(-0.08, 0.08), pz = z - 0.45;
                     const Vec3 cloth = clothes[rng.below(6)];
                     row.blobs.push_back({{px, 0.92, pz}, 0.24, Stuff::Body, cloth});
                     row.blobs.push_back({{px, 0.72, pz - 0.05}, 0.26, Stuff::Body, cloth});
-                    row.blobs.push_back({{px + rng.uniform(-0.04, 0.04), 1.3 + rng.uniform(-0.04, 0.06), pz + 0.04}, 0.12, Stuff::Head, {}});
+                    row.blobs.push_back(
+                        {{px + rng.uniform(-0.04, 0.04), 1.3 + rng.uniform(-0.04, 0.06), pz + 0.04},
+                         0.12,
+                         Stuff::Head,
+                         {}});
                 }
             }
         }
@@ -295,24 +347,30 @@ Photo hallScene(Rng& rng) {
     }
     {
         Row stage;
-        stage.boxes.push_back({{-HallHalfWidth, 0, StageZ - 3.5}, {HallHalfWidth, 0.9, StageZ}, Stuff::Stage});
-        stage.bounds = {{-HallHalfWidth, 0, StageZ - 3.6}, {HallHalfWidth, 1, StageZ}, Stuff::Floor};
+        stage.boxes.push_back(
+            {{-HallHalfWidth, 0, StageZ - 3.5}, {HallHalfWidth, 0.9, StageZ}, Stuff::Stage});
+        stage.bounds = {
+            {-HallHalfWidth, 0, StageZ - 3.6}, {HallHalfWidth, 1, StageZ}, Stuff::Floor};
         h.rows.push_back(std::move(stage));
     }
-    const Vec3 spotColours[] = {srgb(255, 60, 200), srgb(60, 200, 255), srgb(255, 180, 60), srgb(120, 80, 255), srgb(80, 255, 140)};
+    const Vec3 spotColours[] = {srgb(255, 60, 200), srgb(60, 200, 255), srgb(255, 180, 60),
+                                srgb(120, 80, 255), srgb(80, 255, 140)};
     const int spots = 3 + rng.below(3);
     for (int i = 0; i < spots; ++i) {
         const double x = -8 + 16.0 * (i + 0.5) / spots + rng.uniform(-1, 1);
         const Vec3 pos{x, HallHeight - 0.2, rng.uniform(6, StageZ - 4)};
         const Vec3 target{x * rng.uniform(0.2, 0.9), 0, pos.z + rng.uniform(-4, 6)};
-        h.spots.push_back({pos, normalize(target - pos), spotColours[rng.below(5)] * rng.uniform(0.7, 1.3), std::cos(rng.uniform(0.12, 0.22))});
+        h.spots.push_back({pos, normalize(target - pos),
+                           spotColours[rng.below(5)] * rng.uniform(0.7, 1.3),
+                           std::cos(rng.uniform(0.12, 0.22))});
     }
 
     // Washers along the side walls paint them in the party's colours.
     for (int side = -1; side <= 1; side += 2)
         for (double z = 4; z < StageZ; z += rng.uniform(7, 10)) {
             const Vec3 pos{side * (HallHalfWidth - 0.6), 0.3, z};
-            h.spots.push_back({pos, normalize(Vec3{side * 0.35, 1, 0.05}), spotColours[rng.below(5)] * 0.35, std::cos(0.32), false});
+            h.spots.push_back({pos, normalize(Vec3{side * 0.35, 1, 0.05}),
+                               spotColours[rng.below(5)] * 0.35, std::cos(0.32), false});
         }
 
     const Vec3 eye{rng.uniform(-4, 4), rng.uniform(2.3, 3.2), -2.5};

@@ -8,16 +8,21 @@ Photo seaScene(Rng& rng) {
         double exposure;
     };
     const Mood moods[] = {
-        {srgb(40, 40, 105), srgb(255, 150, 70), srgb(255, 160, 70), srgb(255, 170, 120), srgb(80, 50, 90), srgb(10, 12, 30), 1.0},
-        {srgb(25, 45, 110), srgb(255, 190, 120), srgb(255, 200, 130), srgb(255, 215, 170), srgb(110, 90, 120), srgb(8, 20, 40), 0.95},
-        {srgb(60, 30, 90), srgb(255, 120, 90), srgb(255, 130, 80), srgb(255, 140, 130), srgb(70, 35, 80), srgb(15, 8, 25), 1.05},
-        {srgb(30, 70, 150), srgb(230, 220, 200), srgb(255, 235, 200), srgb(255, 250, 240), srgb(140, 140, 160), srgb(10, 30, 55), 0.9},
+        {srgb(40, 40, 105), srgb(255, 150, 70), srgb(255, 160, 70), srgb(255, 170, 120),
+         srgb(80, 50, 90), srgb(10, 12, 30), 1.0},
+        {srgb(25, 45, 110), srgb(255, 190, 120), srgb(255, 200, 130), srgb(255, 215, 170),
+         srgb(110, 90, 120), srgb(8, 20, 40), 0.95},
+        {srgb(60, 30, 90), srgb(255, 120, 90), srgb(255, 130, 80), srgb(255, 140, 130),
+         srgb(70, 35, 80), srgb(15, 8, 25), 1.05},
+        {srgb(30, 70, 150), srgb(230, 220, 200), srgb(255, 235, 200), srgb(255, 250, 240),
+         srgb(140, 140, 160), srgb(10, 30, 55), 0.9},
     };
     const Mood& mood = moods[rng.below(4)];
     const int seed = int(rng.next() & 0xFFFF);
     const double sunElevation = rng.uniform(0.015, 0.09);
     const double sunX = rng.uniform(-0.35, 0.35);
-    Sky sky{mood.zenith, mood.horizon, mood.sun, normalize(Vec3{sunX, sunElevation, 1}), 0.022, 1.6};
+    Sky sky{mood.zenith, mood.horizon, mood.sun, normalize(Vec3{sunX, sunElevation, 1}),
+            0.022,       1.6};
     const double cover = rng.uniform(0.05, 0.25);
     Camera cam;
     cam.focal = 240;
@@ -31,7 +36,8 @@ Photo seaScene(Rng& rng) {
     auto headland = [&](double x) {
         const double from = headlandLeft ? x : Width - x;
         const double shape = smoothstep(headlandReach, 0, from);
-        return headlandHeight * shape * (0.7 + 0.3 * ridged(x * 0.03, 1.5, 4, seed + 3)) * (shape > 0 ? 1 : 0);
+        return headlandHeight * shape * (0.7 + 0.3 * ridged(x * 0.03, 1.5, 4, seed + 3)) *
+               (shape > 0 ? 1 : 0);
     };
     const Vec3 headlandColour = mix(mood.cloudShade, Vec3{0, 0, 0}, 0.75);
 
@@ -55,7 +61,8 @@ Photo seaScene(Rng& rng) {
         const double calm = std::min(1.0, 40 / t);
         const double e = 0.15;
         auto height = [&](double a, double b) {
-            return fbm(a * 0.35, b * 0.9, 4, seed + 20) * 0.6 + fbm(a * 1.3, b * 3.1, 3, seed + 21) * 0.25;
+            return fbm(a * 0.35, b * 0.9, 4, seed + 20) * 0.6 +
+                   fbm(a * 1.3, b * 3.1, 3, seed + 21) * 0.25;
         };
         const double hx = (height(px + e, pz) - height(px - e, pz)) / (2 * e);
         const double hz = (height(px, pz + e) - height(px, pz - e)) / (2 * e);

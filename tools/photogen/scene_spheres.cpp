@@ -1,6 +1,5 @@
 #include "scenes.h"
 
-
 namespace photogen {
 
 namespace {
@@ -80,14 +79,16 @@ Vec3 trace(const World& w, Vec3 o, Vec3 d, int depth) {
 
     if (!hit || floorT < nearest) {
         const Vec3 p = o + d * floorT;
-        const bool odd = (int(std::floor(p.x / w.tileSize)) + int(std::floor(p.z / w.tileSize))) & 1;
+        const bool odd =
+            (int(std::floor(p.x / w.tileSize)) + int(std::floor(p.z / w.tileSize))) & 1;
         const Vec3 base = odd ? w.tileA : w.tileB;
         const double sun = sunlight(w, p, light) * std::max(0.0, light.y);
         const double ambient = 0.28 * floorOcclusion(w, p);
         Vec3 c = base * (w.sky.sunColour * sun + w.sky.zenith * ambient);
         if (depth > 0) {
             const double fresnel = 0.04 + 0.5 * std::pow(1 + d.y, 5);
-            c = c * (1 - fresnel) + trace(w, p + Vec3{0, 1e-4, 0}, reflect(d, {0, 1, 0}), depth - 1) * fresnel;
+            c = c * (1 - fresnel) +
+                trace(w, p + Vec3{0, 1e-4, 0}, reflect(d, {0, 1, 0}), depth - 1) * fresnel;
         }
         // Far tiles melt into the haze over the horizon.
         return mix(c, w.fog, smoothstep(8, 60, floorT));
@@ -123,11 +124,16 @@ Photo spheresScene(Rng& rng) {
         Vec3 tileA, tileB, zenith, horizon, sun;
     };
     const Look looks[] = {
-        {srgb(200, 30, 30), srgb(235, 230, 220), srgb(40, 90, 190), srgb(200, 220, 240), srgb(255, 245, 230)},
-        {srgb(20, 20, 24), srgb(230, 230, 230), srgb(30, 40, 80), srgb(160, 150, 190), srgb(255, 230, 210)},
-        {srgb(30, 60, 170), srgb(240, 200, 60), srgb(60, 20, 90), srgb(255, 150, 120), srgb(255, 200, 160)},
-        {srgb(30, 110, 50), srgb(230, 225, 200), srgb(50, 120, 200), srgb(230, 240, 250), srgb(255, 250, 240)},
-        {srgb(120, 40, 140), srgb(60, 200, 210), srgb(10, 10, 40), srgb(90, 60, 140), srgb(230, 220, 255)},
+        {srgb(200, 30, 30), srgb(235, 230, 220), srgb(40, 90, 190), srgb(200, 220, 240),
+         srgb(255, 245, 230)},
+        {srgb(20, 20, 24), srgb(230, 230, 230), srgb(30, 40, 80), srgb(160, 150, 190),
+         srgb(255, 230, 210)},
+        {srgb(30, 60, 170), srgb(240, 200, 60), srgb(60, 20, 90), srgb(255, 150, 120),
+         srgb(255, 200, 160)},
+        {srgb(30, 110, 50), srgb(230, 225, 200), srgb(50, 120, 200), srgb(230, 240, 250),
+         srgb(255, 250, 240)},
+        {srgb(120, 40, 140), srgb(60, 200, 210), srgb(10, 10, 40), srgb(90, 60, 140),
+         srgb(230, 220, 255)},
     };
     const Look& look = looks[rng.below(5)];
     World w;
@@ -141,19 +147,23 @@ Photo spheresScene(Rng& rng) {
     w.sky = Sky{look.zenith, look.horizon, look.sun, w.lightDir, 0.03, 0.6};
     w.fog = look.horizon;
 
-    const Vec3 palette[] = {srgb(230, 40, 40), srgb(40, 120, 230), srgb(250, 200, 40), srgb(60, 200, 90),
-                            srgb(240, 240, 240), srgb(200, 80, 220), srgb(255, 140, 30)};
+    const Vec3 palette[] = {srgb(230, 40, 40), srgb(40, 120, 230),  srgb(250, 200, 40),
+                            srgb(60, 200, 90), srgb(240, 240, 240), srgb(200, 80, 220),
+                            srgb(255, 140, 30)};
     const int count = 3 + rng.below(4);
     for (int i = 0; i < 200 && int(w.balls.size()) < count; ++i) {
         const double r = i == 0 ? rng.uniform(1.0, 1.4) : rng.uniform(0.35, 0.9);
         const Vec3 c{rng.uniform(-3.2, 3.2), r, rng.uniform(-1.5, 3.5)};
         bool clear = true;
-        for (const Ball& b : w.balls) clear = clear && length(b.centre - c) > b.radius + r + 0.1;
+        for (const Ball& b : w.balls)
+            clear = clear && length(b.centre - c) > b.radius + r + 0.1;
         if (!clear) continue;
         const int kind = rng.below(3);
         Ball b{c, r, palette[rng.below(7)], 0.0, 40};
-        if (kind == 0 || i == 0) b = Ball{c, r, Vec3{0.9, 0.9, 0.92}, 0.85, 200}; // chrome
-        else if (kind == 1) b.mirror = 0.15, b.shine = 80;                         // glossy paint
+        if (kind == 0 || i == 0)
+            b = Ball{c, r, Vec3{0.9, 0.9, 0.92}, 0.85, 200}; // chrome
+        else if (kind == 1)
+            b.mirror = 0.15, b.shine = 80; // glossy paint
         w.balls.push_back(b);
     }
 

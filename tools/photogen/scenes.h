@@ -12,12 +12,12 @@ struct Photo {
     NumeralStyle numeral;
 };
 
-Photo landscapeScene(Rng& rng);  // mountains over a lake
-Photo seaScene(Rng& rng);        // the sun going down over the sea
-Photo spheresScene(Rng& rng);    // shiny balls on a checkered floor
-Photo hallScene(Rng& rng);       // the party hall: tables, monitors, the big screen
-Photo nightScene(Rng& rng);      // stars, the moon, sometimes an aurora
-Photo cityScene(Rng& rng);       // a skyline at dusk over the harbour
-Photo dunesScene(Rng& rng);      // desert dunes under a low sun
+Photo landscapeScene(Rng& rng); // mountains over a lake
+Photo seaScene(Rng& rng);       // the sun going down over the sea
+Photo spheresScene(Rng& rng);   // shiny balls on a checkered floor
+Photo hallScene(Rng& rng);      // the party hall: tables, monitors, the big screen
+Photo nightScene(Rng& rng);     // stars, the moon, sometimes an aurora
+Photo cityScene(Rng& rng);      // a skyline at dusk over the harbour
+Photo dunesScene(Rng& rng);     // desert dunes under a low sun
 
 } // namespace photogen

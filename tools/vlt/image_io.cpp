@@ -101,7 +101,8 @@ bool decodePng(std::FILE* file, PngDecoded& out, std::string& message) {
     std::vector<std::uint8_t>& data = out.pixels;
     data.resize(rowBytes * height);
     out.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) out.rows[y] = data.data() + y * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y)
+        out.rows[y] = data.data() + y * rowBytes;
     png_read_image(png, out.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -111,7 +112,8 @@ bool decodePng(std::FILE* file, PngDecoded& out, std::string& message) {
         for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) {
             const std::uint8_t* p = &data[i * 4];
             const unsigned a = p[3];
-            for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = std::uint8_t((p[c] * a + 127) / 255);
+            for (int c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = std::uint8_t((p[c] * a + 127) / 255);
         }
         data.swap(rgb);
     }
@@ -129,7 +131,8 @@ std::optional<Record> recordFromPng(const PngDecoded& png) {
     std::copy_n(png.recordChunk.begin() + HeaderSize, PaletteSize, record.palette.begin());
     for (std::size_t e = 0; e < 256; ++e) {
         const png_color& c = png.plte[e];
-        if (c.red != dacTo8(record.palette[e * 3]) || c.green != dacTo8(record.palette[e * 3 + 1]) ||
+        if (c.red != dacTo8(record.palette[e * 3]) ||
+            c.green != dacTo8(record.palette[e * 3 + 1]) ||
             c.blue != dacTo8(record.palette[e * 3 + 2]))
             return std::nullopt;
     }
@@ -168,11 +171,15 @@ int exifOrientation(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* tiff = data + 6;
     const std::size_t n = size - 6;
     bool little;
-    if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
-    else if (tiff[0] == 'M' && tiff[1] == 'M') little = false;
-    else return 1;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return 1;
     auto u16 = [&](std::size_t at) -> unsigned {
-        return little ? unsigned(tiff[at] | (tiff[at + 1] << 8)) : unsigned((tiff[at] << 8) | tiff[at + 1]);
+        return little ? unsigned(tiff[at] | (tiff[at + 1] << 8))
+                      : unsigned((tiff[at] << 8) | tiff[at + 1]);
     };
     auto u32 = [&](std::size_t at) -> std::uint32_t {
         return little ? std::uint32_t(u16(at) | (u16(at + 2) << 16))
@@ -192,7 +199,8 @@ int exifOrientation(const std::uint8_t* data, std::size_t size) {
     return 1;
 }
 
-bool decodeJpeg(std::FILE* file, JpegDecoded& out, const ShrinkChooser& shrink, std::string& message) {
+bool decodeJpeg(std::FILE* file, JpegDecoded& out, const ShrinkChooser& shrink,
+                std::string& message) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -253,7 +261,8 @@ bool decodeJpeg(std::FILE* file, JpegDecoded& out, const ShrinkChooser& shrink, 
                 }
             }
         } else {
-            for (int x = 0; x < out.width; ++x) dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = row[0][x];
+            for (int x = 0; x < out.width; ++x)
+                dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = row[0][x];
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -273,13 +282,32 @@ RgbImage orient(RgbImage in, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-            case 2: sx = in.width - 1 - x; break;
-            case 3: sx = in.width - 1 - x; sy = in.height - 1 - y; break;
-            case 4: sy = in.height - 1 - y; break;
-            case 5: sx = y; sy = x; break;
-            case 6: sx = y; sy = in.height - 1 - x; break;
-            case 7: sx = in.width - 1 - y; sy = in.height - 1 - x; break;
-            case 8: sx = in.width - 1 - y; sy = x; break;
+            case 2:
+                sx = in.width - 1 - x;
+                break;
+            case 3:
+                sx = in.width - 1 - x;
+                sy = in.height - 1 - y;
+                break;
+            case 4:
+                sy = in.height - 1 - y;
+                break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = in.height - 1 - x;
+                break;
+            case 7:
+                sx = in.width - 1 - y;
+                sy = in.height - 1 - x;
+                break;
+            case 8:
+                sx = in.width - 1 - y;
+                sy = x;
+                break;
             }
             std::memcpy(&out.rgb[(std::size_t(y) * out.width + x) * 3],
                         &in.rgb[(std::size_t(sy) * in.width + sx) * 3], 3);
@@ -301,7 +329,8 @@ void pngFlush(png_structp) {}
 bool encodePng(std::vector<std::uint8_t>& out, int width, int height, bool indexed,
                const png_color* plte, const std::uint8_t* chunk, const std::uint8_t* pixels,
                std::string& message) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -372,7 +401,8 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
         if (!decodeJpeg(file.get(), jpeg, shrink, message))
             throw Error(name + ": damaged JPEG: " + message);
         if (jpeg.width == 0 || jpeg.height == 0) throw Error(name + ": empty picture");
-        loaded.image = orient(RgbImage{jpeg.width, jpeg.height, std::move(jpeg.rgb)}, jpeg.orientation);
+        loaded.image =
+            orient(RgbImage{jpeg.width, jpeg.height, std::move(jpeg.rgb)}, jpeg.orientation);
         return loaded;
     }
     if (got == 0) throw Error(name + ": empty file, not an image");
@@ -397,7 +427,8 @@ std::vector<std::uint8_t> encodeRecordPng(const Record& record) {
 std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
     std::vector<std::uint8_t> out;
     std::string message;
-    if (!encodePng(out, image.width, image.height, false, nullptr, nullptr, image.rgb.data(), message))
+    if (!encodePng(out, image.width, image.height, false, nullptr, nullptr, image.rgb.data(),
+                   message))
         throw Error("cannot encode PNG: " + message);
     return out;
 }

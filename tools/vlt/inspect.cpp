@@ -38,7 +38,8 @@ RecordStats statsOf(const Record& r) {
 }
 
 bool entryIsBlack(const Record& r, std::size_t entry) {
-    return r.palette[entry * 3] == 0 && r.palette[entry * 3 + 1] == 0 && r.palette[entry * 3 + 2] == 0;
+    return r.palette[entry * 3] == 0 && r.palette[entry * 3 + 1] == 0 &&
+           r.palette[entry * 3 + 2] == 0;
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
@@ -73,10 +74,11 @@ std::vector<std::string> findProblems(const PhotoFile& file, const std::string& 
                                " " + componentName(s.firstBadValue) + " is " +
                                std::to_string(r.palette[s.firstBadValue]) + ")");
         if (s.stripPixels)
-            problems.push_back(where + plural(s.stripPixels, "pixel", "pixels") +
-                               " in strip entries 1..13, which stay lit during the fades (first at x " +
-                               std::to_string(s.firstStripPixel % PhotoWidth) + ", y " +
-                               std::to_string(s.firstStripPixel / PhotoWidth) + ")");
+            problems.push_back(
+                where + plural(s.stripPixels, "pixel", "pixels") +
+                " in strip entries 1..13, which stay lit during the fades (first at x " +
+                std::to_string(s.firstStripPixel % PhotoWidth) + ", y " +
+                std::to_string(s.firstStripPixel / PhotoWidth) + ")");
         // Entry 0 is the border: its pixels fade only as far as the border is black.
         if (s.uses[0] && !entryIsBlack(r, 0))
             problems.push_back(where + plural(s.uses[0], "pixel", "pixels") +
@@ -89,7 +91,9 @@ std::string describe(const PhotoFile& file, const std::string& name) {
     std::ostringstream out;
     const std::size_t count = file.records.size();
     out << name << ": " << plural(count, "record", "records") << ", " << file.size << " bytes";
-    if (file.trailingBytes) out << " (" << plural(file.trailingBytes, "byte", "bytes") << " past the last whole record)";
+    if (file.trailingBytes)
+        out << " (" << plural(file.trailingBytes, "byte", "bytes")
+            << " past the last whole record)";
     out << "\n";
     if (count >= CompleteRecordCount)
         out << "complete: the photo lists need 73 records\n";
@@ -122,10 +126,14 @@ std::string describe(const PhotoFile& file, const std::string& name) {
         std::string strips;
         const StripScheme own = stripSchemeOf(r);
         bool black = true;
-        for (int e = 1; e < StripEntryCount; ++e) black = black && entryIsBlack(r, std::size_t(e));
-        if (own == scheme) strips = "the sample scheme";
-        else if (black) strips = "black (strips would not show)";
-        else strips = "own colours";
+        for (int e = 1; e < StripEntryCount; ++e)
+            black = black && entryIsBlack(r, std::size_t(e));
+        if (own == scheme)
+            strips = "the sample scheme";
+        else if (black)
+            strips = "black (strips would not show)";
+        else
+            strips = "own colours";
         out << head << uses << strips << (s.valuesAboveDac ? "; values above 63" : "") << "\n";
     }
     return out.str();

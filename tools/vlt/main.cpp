@@ -81,7 +81,8 @@ int runCheck(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("check takes one FILE");
     const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
     const auto problems = vlt::findProblems(file, args[0]);
-    for (const auto& p : problems) std::cout << p << "\n";
+    for (const auto& p : problems)
+        std::cout << p << "\n";
     return problems.empty() ? 0 : 1;
 }
 
@@ -117,33 +118,32 @@ int runPack(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) return nullptr;
-            (void)what;
-            return &args[++i];
+        auto value = [&]() -> const std::string* {
+            return i + 1 < args.size() ? &args[++i] : nullptr;
         };
         if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
             inputs.emplace_back(a);
         } else if (a == "--") {
             optionsEnded = true;
         } else if (a == "-o" || a == "--output") {
-            const std::string* v = value("FILE");
+            const std::string* v = value();
             if (!v) return usageError(a + " needs a FILE");
             if (!output.empty()) return usageError("only one output file");
             output = *v;
         } else if (a == "--fit") {
             options.framing = vlt::Framing::Fit;
         } else if (a == "--ui-colours") {
-            const std::string* v = value("FILE");
+            const std::string* v = value();
             if (!v) return usageError(a + " needs a FILE");
             options.scheme = vlt::readStripScheme(*v);
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a == "-j" || a == "--jobs") {
-            const std::string* v = value("N");
+            const std::string* v = value();
             char* end = nullptr;
             const long n = v ? std::strtol(v->c_str(), &end, 10) : 0;
-            if (!v || *end || n < 1 || n > 256) return usageError(a + " needs a number from 1 to 256");
+            if (!v || *end || n < 1 || n > 256)
+                return usageError(a + " needs a number from 1 to 256");
             options.threads = unsigned(n);
         } else {
             return usageError("unknown pack option '" + a + "'");

@@ -14,7 +14,8 @@ namespace {
 
 bool looksLikePicture(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
@@ -33,17 +34,20 @@ std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesyste
         }
         std::vector<std::filesystem::path> found;
         for (const auto& entry : std::filesystem::directory_iterator(input, ec))
-            if (!entry.is_directory() && looksLikePicture(entry.path())) found.push_back(entry.path());
+            if (!entry.is_directory() && looksLikePicture(entry.path()))
+                found.push_back(entry.path());
         if (ec) throw Error(input.string() + ": cannot list: " + ec.message());
         if (found.empty()) throw Error(input.string() + ": folder holds no PNG or JPEG pictures");
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.filename().string() < b.filename().string();
+        });
         paths.insert(paths.end(), found.begin(), found.end());
     }
     return paths;
 }
 
-Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber, const PackOptions& options) {
+Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
+                 const PackOptions& options) {
     const Framing framing = options.framing;
     LoadedImage loaded =
         loadImage(path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); });
@@ -58,8 +62,8 @@ Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber, con
     }
 }
 
-std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths, const PackOptions& options,
-                               const Progress& progress) {
+std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
+                               const PackOptions& options, const Progress& progress) {
     const std::size_t total = paths.size();
     std::vector<Record> records(total);
     std::vector<std::optional<std::string>> errors(total);
@@ -86,12 +90,15 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths, 
             }
         }
     };
-    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads =
+        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(total, 1)));
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
     work();
-    for (auto& t : pool) t.join();
+    for (auto& t : pool)
+        t.join();
 
     // Every index below a failing one was handed out, and so packed, before
     // it: the first error in input order is among those seen.

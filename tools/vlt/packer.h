@@ -24,13 +24,15 @@ std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesyste
 
 // A record written by `vlt unpack` comes back as it was; anything else is
 // framed, scaled and quantised. `photoNumber` goes into a new record's header.
-Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber, const PackOptions& options);
+Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
+                 const PackOptions& options);
 
 // Called after each photo with the number done so far and the photo's file.
-using Progress = std::function<void(std::size_t done, std::size_t total, const std::filesystem::path&)>;
+using Progress =
+    std::function<void(std::size_t done, std::size_t total, const std::filesystem::path&)>;
 
 // All or nothing: the first failing input, in input order, is the one reported.
-std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths, const PackOptions& options,
-                               const Progress& progress = {});
+std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
+                               const PackOptions& options, const Progress& progress = {});
 
 } // namespace vlt

@@ -66,7 +66,8 @@ Record quantisePhoto(const RgbImage& photo, const StripScheme& scheme,
         record.palette[e + 1] = std::uint8_t(palette->entries[i].g >> 2);
         record.palette[e + 2] = std::uint8_t(palette->entries[i].b >> 2);
     }
-    for (auto& p : record.pixels) p = std::uint8_t(p + FirstPhotoEntry);
+    for (auto& p : record.pixels)
+        p = std::uint8_t(p + FirstPhotoEntry);
     applyStripScheme(record, scheme);
     return record;
 }

@@ -47,9 +47,8 @@ PhotoFile readPhotoFile(const std::filesystem::path& path) {
     file.trailingBytes = bytes.size() % RecordSize;
     file.records.reserve(whole);
     for (std::size_t i = 0; i < whole; ++i)
-        file.records.push_back(
-            deserialise(std::span<const std::uint8_t, RecordSize>(bytes.data() + i * RecordSize,
-                                                                  RecordSize)));
+        file.records.push_back(deserialise(
+            std::span<const std::uint8_t, RecordSize>(bytes.data() + i * RecordSize, RecordSize)));
     return file;
 }
 

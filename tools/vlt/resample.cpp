@@ -159,10 +159,12 @@ RgbImage scaleToPhoto(const RgbImage& source, Framing framing) {
         const float* w = &down.weights[std::size_t(y) * down.width];
         for (int k = 0; k < down.count[y]; ++k) {
             const float* src = rows.data() + std::size_t(down.first[y] + k - rowLo) * p.dw * 3;
-            for (std::size_t i = 0; i < line.size(); ++i) line[i] += w[k] * src[i];
+            for (std::size_t i = 0; i < line.size(); ++i)
+                line[i] += w[k] * src[i];
         }
         std::uint8_t* dst = out.rgb.data() + (std::size_t(p.dy + y) * PhotoWidth + p.dx) * 3;
-        for (std::size_t i = 0; i < line.size(); ++i) dst[i] = srgbFromLinear(line[i]);
+        for (std::size_t i = 0; i < line.size(); ++i)
+            dst[i] = srgbFromLinear(line[i]);
     }
     return out;
 }

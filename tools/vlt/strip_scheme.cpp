@@ -85,13 +85,15 @@ const StripScheme& defaultStripScheme() {
 
 void applyStripScheme(Record& record, const StripScheme& scheme) {
     for (int e = 0; e < StripEntryCount; ++e)
-        for (int c = 0; c < 3; ++c) record.palette[std::size_t(e) * 3 + c] = scheme[e][c];
+        for (int c = 0; c < 3; ++c)
+            record.palette[std::size_t(e) * 3 + c] = scheme[e][c];
 }
 
 StripScheme stripSchemeOf(const Record& record) {
     StripScheme scheme{};
     for (int e = 0; e < StripEntryCount; ++e)
-        for (int c = 0; c < 3; ++c) scheme[e][c] = record.palette[std::size_t(e) * 3 + c];
+        for (int c = 0; c < 3; ++c)
+            scheme[e][c] = record.palette[std::size_t(e) * 3 + c];
     return scheme;
 }
 
