@@ -42,7 +42,7 @@ Photo dunesScene(Rng& rng) {
     const Mood moods[] = {
         {srgb(35, 90, 185), srgb(215, 205, 190), srgb(255, 240, 215), srgb(230, 150, 80),
          srgb(95, 70, 105), 0.2},
-        {srgb(50, 60, 130), srgb(255, 175, 110), srgb(255, 160, 80), srgb(240, 120, 60),
+        {srgb(50, 60, 130), srgb(255, 175, 110), srgb(255, 190, 120), srgb(235, 150, 90),
          srgb(70, 40, 80), 0.08},
         {srgb(70, 110, 175), srgb(240, 220, 190), srgb(255, 245, 225), srgb(225, 170, 110),
          srgb(110, 90, 120), 0.14},
@@ -101,8 +101,8 @@ Photo dunesScene(Rng& rng) {
             std::sin(p.z * 5.5 + p.x * 1.3 + 3 * fbm(p.x * 0.2, p.z * 0.2, 2, seed + 9));
         const double sun = std::max(0.0, dot(n, sunDir)) * shadow * (1 + 0.12 * ripple);
         Vec3 c =
-            mood.sand * (mood.sun * (sun * 1.6) + mood.shadow * 0.55 + mood.zenith * (0.12 * n.y));
-        return mix(c, hazeColour, smoothstep(20, 520, t) * 0.85);
+            mood.sand * (mood.sun * (sun * 1.6) + mood.shadow * 0.4 + mood.zenith * (0.12 * n.y));
+        return mix(c, hazeColour, smoothstep(20, 520, t) * 0.65);
     };
     Canvas canvas = render(shade, 2);
     vignette(canvas, 0.22);
