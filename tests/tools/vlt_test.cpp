@@ -1,4 +1,5 @@
 #include "vlt/image_io.h"
+#include "vlt/inspect.h"
 #include "vlt/record.h"
 #include "vlt/resample.h"
 #include "vlt/strip_scheme.h"
@@ -478,6 +479,28 @@ TEST_F(VltTool, InfoDescribesASmallFile) {
     EXPECT_NE(r.out.find("     2   0..63   2 colours in 3..20, 1 px in 0..13  own colours"),
               std::string::npos)
         << r.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SamplePhotoFile, SuitsTheProgram) {
+    const fs::path sample = fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt";
+    const vlt::PhotoFile file = vlt::readPhotoFile(sample);
+    EXPECT_EQ(file.records.size(), vlt::CompleteRecordCount);
+    EXPECT_EQ(file.trailingBytes, 0u);
+    for (const std::string& problem : vlt::findProblems(file, sample.string()))
+        ADD_FAILURE() << problem;
+    for (std::size_t n = 0; n < file.records.size(); ++n) {
+        const vlt::Record& r = file.records[n];
+        EXPECT_EQ(vlt::stripSchemeOf(r), vlt::defaultStripScheme()) << "photo " << n + 1;
+        // A picture, not a test card: most of the 242 photo colours in use.
+        std::array<bool, 256> used{};
+        for (auto p : r.pixels)
+            used[p] = true;
+        EXPECT_GT(std::count(used.begin(), used.end(), true), 200) << "photo " << n + 1;
+    }
 }
 
 } // namespace
