@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,8 +64,18 @@ bool WindowHost::open(std::string& error) {
     // The window surface over X11 shared memory costs a fraction of what a
     // software OpenGL renderer does; the environment can still ask for more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL falls back on an invisible off-screen driver when there is no
+    // display; a window nobody sees is no window. Ask only for real ones,
+    // unless the user named a driver.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string drivers;
+        if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != 0) drivers += "x11,";
+        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != 0) drivers += "wayland,";
+        drivers += "KMSDRM";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without a display, use --headless";
+        error = std::string("cannot open a window: no display (") + SDL_GetError() + "); to run without one, use --headless";
         return false;
     }
     int scale = options_.scale;
@@ -79,7 +90,7 @@ bool WindowHost::open(std::string& error) {
     window_ = SDL_CreateWindow("Vellorum", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, BaseWidth * scale,
                                BaseHeight * scale, flags);
     if (window_ == nullptr) {
-        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without a display, use --headless";
+        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without one, use --headless";
         SDL_Quit();
         return false;
     }

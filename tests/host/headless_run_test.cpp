@@ -85,7 +85,7 @@ TEST_F(HeadlessRun, ScriptedKeysReachTheProgramAndFramesShowThem) {
     std::vector<std::string> frames = framesWritten();
     ASSERT_FALSE(frames.empty());
     for (size_t i = 0; i < frames.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "%06zu.png", i);
         EXPECT_EQ(frames[i], name);
     }

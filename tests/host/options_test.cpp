@@ -41,7 +41,9 @@ TEST(Options, GoodValues) {
         Options o;
         bool ok = parseOptions(argsOf({"--gus-port", text}), o, error);
         EXPECT_EQ(ok, port >= 0) << text;
-        if (ok) EXPECT_EQ(o.gusPort, port) << text;
+        if (ok) {
+            EXPECT_EQ(o.gusPort, port) << text;
+        }
     }
 
     Options window;

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The window host in a real X server. Keys typed with xdotool reach the
+# program, the window shows the same picture as the headless host does for the
+# same keys (at 1x, and repeated pixel for pixel at 2x), the final screen stays
+# until a key, and the exit status is the program's.
+# Usage: window_smoke.sh PROBE WORKDIR   (PROBE: the window host with the test program)
+set -uo pipefail
+probe=$1
+work=$2
+
+if ! command -v Xvfb >/dev/null; then
+    echo "skipped: Xvfb is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+fi
+for tool in xdotool import compare convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+# What the headless host shows after Down and Shift+2.
+"$probe" --headless --keys "Down Shift+2 shot:reference" --shots "$work" >/dev/null 2>"$work/headless.err"
+status=$?
+[ "$status" -eq 3 ] || fail "headless run: exit status $status, wanted 3 (script used up)"
+convert "$work/reference.png" -scale 200% "$work/reference2x.png"
+
+# Starts the window host in the background; sets pid and window.
+start_window() {
+    local name=$1
+    shift
+    "$probe" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellorum$' | head -n1)
+    if [ -z "$window" ]; then
+        fail "$name: no window appeared"; cat "$work/$name.err"
+        return 1
+    fi
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" 10 10
+    sleep 0.3
+}
+
+# Waits for the window host to end (at most 15 s); sets status.
+wait_exit() {
+    local name=$1
+    for _ in $(seq 150); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$name: still running"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    status=$?
+}
+
+# The screenshot must show exactly the reference; waits a little for the
+# picture to settle, since the keys go in at the next retrace.
+expect_picture() {
+    local name=$1 reference=$2 size=$3
+    local differing=""
+    for _ in $(seq 20); do
+        import -window "$window" "$work/$name.png" 2>/dev/null
+        differing=$(compare -metric AE "$work/$name.png" "$reference" null: 2>&1)
+        [ "$differing" = "0" ] && break
+        sleep 0.1
+    done
+    local got
+    got=$(identify -format '%wx%h' "$work/$name.png" 2>/dev/null)
+    [ "$got" = "$size" ] || fail "$name: window is $got, wanted $size"
+    [ "$differing" = "0" ] || fail "$name: $differing pixels differ from $(basename "$reference")"
+}
+
+# 1x: keys reach the program, the picture matches; Esc ends the program, the
+# final screen stays until a key, and the exit status is the program's (7).
+if start_window window1x --scale 1 --stats; then
+    xdotool key Down
+    xdotool key shift+2
+    expect_picture window1x "$work/reference.png" 640x480
+    xdotool key Escape
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "window1x: the window did not stay after the program ended"
+    xdotool key space
+    wait_exit window1x
+    [ "$status" -eq 7 ] || fail "window1x: exit status $status, wanted 7"
+    grep -q "done ═╬═ █" "$work/window1x.out" || fail "window1x: console text missing from standard output"
+    grep -q "frames presented" "$work/window1x.err" || fail "window1x: no --stats figures"
+fi
+
+# 2x: whole-scale enlargement repeats each pixel; closing the window while the
+# program runs ends the run as a stop (3). SIGTERM reaches the host as SDL's
+# quit event, the same the close button sends (SIGINT is ignored in background jobs).
+if start_window window2x --scale 2 --no-sound; then
+    xdotool key Down
+    xdotool key shift+2
+    expect_picture window2x "$work/reference2x.png" 1280x960
+    kill -TERM "$pid"
+    wait_exit window2x
+    [ "$status" -eq 3 ] || fail "window2x: exit status $status after closing, wanted 3"
+fi
+
+# Without a display the host says so and suggests --headless.
+DISPLAY= "$probe" --no-sound >/dev/null 2>"$work/nodisplay.err"
+status=$?
+[ "$status" -eq 1 ] || fail "no display: exit status $status, wanted 1"
+grep -q -- "--headless" "$work/nodisplay.err" || fail "no display: no hint at --headless"
+
+if [ "$failures" -ne 0 ]; then
+    echo "window smoke test: $failures failure(s); files in $work"
+    exit 1
+fi
+echo "window smoke test: passed"
