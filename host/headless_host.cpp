@@ -102,6 +102,14 @@ void HeadlessHost::writeFrameTime(platform::Machine& machine, uint64_t frame) {
         stopRun(machine, ExitHostFailed, "cannot write " + options_.frameTimesPath);
 }
 
+bool HeadlessHost::recordEnd(platform::Machine& machine, std::string& error) {
+    if (frameTimes_ != nullptr)
+        std::fprintf(frameTimes_, "end %lld\n", static_cast<long long>(machine.timePicoseconds()));
+    if (options_.endShotPath.empty()) return true;
+    machine.scanout(*picture_);
+    return writePng(options_.endShotPath, *picture_, error);
+}
+
 void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
     bool shot = nextToken_ < options_.script.tokens.size() &&
                 options_.script.tokens[nextToken_].kind == ScriptToken::Kind::Shot;
@@ -189,6 +197,10 @@ int runHeadless(const Options& options, const ProgramImage& program) {
     {
         platform::Machine machine(host, config);
         status = machine.run(program.load, program.entry);
+        if (!host.recordEnd(machine, error)) {
+            hostMessage("%s", error.c_str());
+            if (status == 0) status = ExitHostFailed;
+        }
     }
     if (!host.stopReason().empty()) hostMessage("%s", host.stopReason().c_str());
     if (!host.finish(error)) {

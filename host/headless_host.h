@@ -25,6 +25,9 @@ public:
 
     void onRetrace(platform::Machine& machine, uint64_t frame) override;
     void onKeyWanted(platform::Machine& machine) override;
+    // After the run, while the machine still holds its last screen: the
+    // --frame-times end line and the --end-shot picture.
+    bool recordEnd(platform::Machine& machine, std::string& error);
 
     const RunStats& stats() const { return stats_; }
     // Why the host stopped the run, when it did ("" otherwise).

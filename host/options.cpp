@@ -114,6 +114,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             if (value.empty()) return bad("a file name is needed");
             options.frameTimesPath = value;
             headlessOnly.push_back(option);
+        } else if (option == "--end-shot") {
+            if (!takeValue()) return false;
+            if (value.empty()) return bad("a file name is needed");
+            options.endShotPath = value;
+            headlessOnly.push_back(option);
         } else if (option == "--max-frames") {
             if (!takeValue()) return false;
             uint64_t frames = 0;
@@ -177,7 +182,9 @@ the current folder.
   --wav FILE          headless: write the sound, 44100 Hz 16-bit stereo
   --max-frames N      headless: stop after N frames
   --frame-times FILE  headless: write "FRAME PICOSECONDS" a line, each frame's
-                      start in virtual time (for tools/record)
+                      start in virtual time, and "end PICOSECONDS" last
+  --end-shot FILE     headless: when the run ends, write the picture left on
+                      the screen (the exit screen) as FILE
   --gus-port PORT     where the sound card answers: any, or 220..290 (hex)
   --no-sound          window: open no sound device
   --fullscreen        window: start in full screen

@@ -4,7 +4,8 @@
 #   tools/record/record.sh [OPTIONS] -o OUT.mp4 -- VELLORUM_ARGS...
 #
 # VELLORUM_ARGS are those of the run (-C DIR, --keys SCRIPT, --gus-port ...);
-# the recorder adds --headless, --frames, --wav and --frame-times itself.
+# the recorder adds --headless, --frames, --wav, --frame-times and --end-shot
+# itself.
 #
 # Each frame is held for its own time: the modes run at different rates
 # (59.94 Hz in mode 12h, about 59.7 Hz on the photo screen, about 70 Hz in
@@ -20,15 +21,17 @@
 #   -o FILE          the MP4 to write (required)
 #   --vellorum PATH  the vellorum executable (default: vellorum on PATH)
 #   --size WxH       output size, 4:3 (default 960x720)
-#   --hold SECONDS   hold the last picture this long after the run (default 0:
-#                    one frame)
+#   --hold SECONDS   hold the picture left at the end of the run (the exit
+#                    screen) this long (default 0: one frame)
 #   --work DIR       keep the frames, sound and logs in DIR (default: a
 #                    temporary folder, removed at the end)
 #   --crf N          x264 quality (default 18)
 #   --preset NAME    x264 preset (default medium)
 #
-# Besides the MP4 it writes OUT.mp4.timeline: the number of frames, the
-# video's length by the frame log, and the sound's length, in seconds.
+# Besides the MP4 it writes OUT.mp4.timeline: the number of frames of the run,
+# the number of pictures in the video (the frames that last at least a
+# microsecond, and the final screen), the video's length by the frame log and
+# the sound's length, in seconds.
 set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit "${1:-2}"; }
@@ -66,7 +69,7 @@ else
   work=$(mktemp -d "${TMPDIR:-/tmp}/vellorum-record.XXXXXX")
   trap 'rm -rf "$work"' EXIT
 fi
-rm -rf "$work/frames"
+rm -rf "$work/frames" "$work/end.png"
 mkdir -p "$work/frames"
 
 # 1. The run. 0 is the program's own end, 3 a script used up or the frame
@@ -74,7 +77,7 @@ mkdir -p "$work/frames"
 echo "record: running vellorum headless" >&2
 status=0
 "$vellorum" --headless "$@" --frames "$work/frames" --wav "$work/sound.wav" \
-  --frame-times "$work/frame-times.txt" >"$work/console.txt" 2>"$work/stderr.txt" || status=$?
+  --frame-times "$work/frame-times.txt" --end-shot "$work/end.png" >"$work/console.txt" 2>"$work/stderr.txt" || status=$?
 if [ "$status" -ne 0 ] && [ "$status" -ne 3 ]; then
   echo "record: vellorum failed with status $status:" >&2
   cat "$work/stderr.txt" >&2
@@ -84,25 +87,34 @@ fi
 # 2. The timeline. Durations are differences of start times rounded to the
 #    microsecond (ffconcat's resolution), so the rounding never adds up; each
 #    picture is opened with a microsecond time base, since the image reader's
-#    own (1/25 s) would round every start to 40 ms.
-awk -v hold="$hold" -v frames="$work/frames" -v timeline="$out.timeline" '
+#    own (1/25 s) would round every start to 40 ms. After the last retrace
+#    comes the picture the program left on the screen (the exit screen), held
+#    for --hold seconds, at least one frame.
+awk -v hold="$hold" -v frames="$work/frames" -v final="$work/end.png" -v timeline="$out.timeline" '
+  function us(ps) { return sprintf("%.0f", ps / 1e6) + 0 } # a number, not a string
+  function entry(file, from, to) {
+    if (to <= from) return
+    printf "file %s\noption framerate 1000000\nduration %.6f\n", file, (to - from) / 1e6
+    shown++
+  }
   /^#/ { next }
+  $1 == "end" { end = $2; next }
   { number[n] = $1; start[n] = $2; n++ }
   END {
     if (n == 0) { print "record: the run gave no frame" > "/dev/stderr"; exit 1 }
-    last = n > 1 ? start[n - 1] - start[n - 2] : 0
-    if (hold * 1e12 > last) last = hold * 1e12
+    if (end == "") end = start[n - 1]
+    period = n > 1 ? start[n - 1] - start[n - 2] : 0
+    held = hold * 1e12 > period ? hold * 1e12 : period
     print "ffconcat version 1.0"
-    previous = 0
-    for (k = 0; k < n; k++) {
-      end_us = k + 1 < n ? sprintf("%.0f", start[k + 1] / 1e6) : sprintf("%.0f", (start[k] + last) / 1e6)
-      printf "file %s/%06d.png\noption framerate 1000000\nduration %.6f\n", frames, number[k], (end_us - previous) / 1e6
-      previous = end_us
-    }
+    for (k = 0; k < n; k++)
+      entry(sprintf("%s/%06d.png", frames, number[k]), k == 0 ? 0 : us(start[k]), us(k + 1 < n ? start[k + 1] : end))
+    last = sprintf("%s/%06d.png", frames, number[n - 1])
+    if ((getline line < final) >= 0) last = final
+    entry(last, us(end), us(end + held))
     # The list ends with its last picture once more, so that the one before
     # keeps its duration (the last entry of a list lasts one tick).
-    printf "file %s/%06d.png\noption framerate 1000000\n", frames, number[n - 1]
-    printf "frames %d\nvideo_seconds %.6f\nsound_seconds %.6f\n", n, previous / 1e6, start[n - 1] / 1e12 > timeline
+    printf "file %s\noption framerate 1000000\n", last
+    printf "frames %d\npictures %d\nvideo_seconds %.6f\nsound_seconds %.6f\n", n, shown, us(end + held) / 1e6, start[n - 1] / 1e12 > timeline
   }' "$work/frame-times.txt" >"$work/frames.ffconcat"
 total=$(awk '$1 == "video_seconds" { print $2 }' "$out.timeline")
 count=$(awk '$1 == "frames" { print $2 }' "$out.timeline")
