@@ -42,13 +42,17 @@ void scanout(benchmark::State& state, bool photoScreen) {
         b.machine.scanout(*b.picture);
         benchmark::DoNotOptimize(b.picture->pixels[0]);
     }
-    state.counters["scanouts/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["scanouts/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::to_string(b.picture->width) + "x" + std::to_string(b.picture->height));
 }
 
-void BM_ScanoutMode12h(benchmark::State& state) { scanout(state, false); }
-void BM_ScanoutPhotoScreen(benchmark::State& state) { scanout(state, true); }
+void BM_ScanoutMode12h(benchmark::State& state) {
+    scanout(state, false);
+}
+void BM_ScanoutPhotoScreen(benchmark::State& state) {
+    scanout(state, true);
+}
 
 void BM_ScanoutText(benchmark::State& state) {
     QuietHost host;
@@ -58,15 +62,16 @@ void BM_ScanoutText(benchmark::State& state) {
         machine.scanout(*picture);
         benchmark::DoNotOptimize(picture->pixels[0]);
     }
-    state.counters["scanouts/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["scanouts/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // One presented photo frame: per plane the Map Mask, then 8000 words.
 void BM_PhotoFrameStores(benchmark::State& state) {
     Bench b(true);
     static uint8_t frame[64000];
-    for (int i = 0; i < 64000; ++i) frame[i] = static_cast<uint8_t>(i * 13);
+    for (int i = 0; i < 64000; ++i)
+        frame[i] = static_cast<uint8_t>(i * 13);
     uint16_t page = 2400;
     for (auto _ : state) {
         for (int p = 0; p < 4; ++p) {
@@ -78,8 +83,8 @@ void BM_PhotoFrameStores(benchmark::State& state) {
         page = page == 2400 ? 21600 : 2400;
         benchmark::ClobberMemory();
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // A frame of the menu's key loop in the headless host: retrace wait, key check.
@@ -91,8 +96,8 @@ void BM_RetraceWaitMode12h(benchmark::State& state) {
         vga::waitRetraceStart();
         benchmark::DoNotOptimize(bios::keyWaiting());
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The same frame spent in a plain polling loop on 3DAh, one I/O cycle per read.
@@ -106,8 +111,8 @@ void BM_StatusPollingFrameMode12h(benchmark::State& state) {
         while (!(vga::in(0x3DA) & 0x08)) {
         }
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -76,10 +76,11 @@ constexpr ModeTable ModeTables[] = {
             0xE3,                   // byte mode
             0xFF,                   // line compare 3FFh
         },
-        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, // write mode 0, A000h 64 KB, graphics
+        // Write mode 0, A000h 64 KB window, graphics.
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF},
         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E,
-         0x3F,        // EGA colours
-         0x01,        // graphics
+         0x3F, // EGA colours
+         0x01, // graphics
          0x00, 0x0F, 0x00, 0x00},
         false,
         false,
@@ -87,7 +88,7 @@ constexpr ModeTable ModeTables[] = {
     {
         // 13h: 320x200, 256 colours, chain-4, 70 Hz.
         0x13,
-        0x63, // colour I/O, 25.175 MHz, 400-line sync polarities
+        0x63,                           // colour I/O, 25.175 MHz, 400-line sync polarities
         {0x03, 0x01, 0x0F, 0x00, 0x0E}, // 8-dot cells; all planes; chain-4
         {
             0x5F, 0x4F, 0x50, 0x82, // horizontal total 100, display end 80
@@ -106,8 +107,8 @@ constexpr ModeTable ModeTables[] = {
         },
         {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}, // 256-colour shift, A000h 64 KB
         {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-         0x0F,        // identity
-         0x41,        // graphics, 8-bit colour
+         0x0F, // identity
+         0x41, // graphics, 8-bit colour
          0x00, 0x0F, 0x00, 0x00},
         false,
         true,
@@ -143,12 +144,13 @@ void loadDefault256(Vga& vga) {
     };
     std::memcpy(rgb, Cga, sizeof Cga);
     constexpr uint8_t Grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) rgb[16 + i][0] = rgb[16 + i][1] = rgb[16 + i][2] = Grey[i];
+    for (int i = 0; i < 16; ++i)
+        rgb[16 + i][0] = rgb[16 + i][1] = rgb[16 + i][2] = Grey[i];
     // Five levels from the low to the high end of each (intensity, saturation) block.
     constexpr uint8_t Levels[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     int n = 32;
     for (const auto& l : Levels) {
@@ -156,18 +158,10 @@ void loadDefault256(Vga& vga) {
         for (int s = 0; s < 24; ++s) {
             const int phase = s / 4;
             const int step = s % 4;
-            uint8_t r, g, b;
-            switch (phase) {
-            case 0: r = l[step], g = l[0], b = l[4]; break;
-            case 1: r = l[4], g = l[0], b = l[4 - step]; break;
-            case 2: r = l[4], g = l[step], b = l[0]; break;
-            case 3: r = l[4 - step], g = l[4], b = l[0]; break;
-            case 4: r = l[0], g = l[4], b = l[step]; break;
-            default: r = l[0], g = l[4 - step], b = l[4]; break;
-            }
-            rgb[n][0] = r;
-            rgb[n][1] = g;
-            rgb[n][2] = b;
+            const uint8_t up = l[step], down = l[4 - step], low = l[0], high = l[4];
+            const uint8_t hues[6][3] = {{up, low, high},   {high, low, down}, {high, up, low},
+                                        {down, high, low}, {low, high, up},   {low, down, high}};
+            std::memcpy(rgb[n], hues[phase], 3);
             ++n;
         }
     }
@@ -176,7 +170,9 @@ void loadDefault256(Vga& vga) {
 
 } // namespace
 
-void Bios::reset() { setVideoMode(0x03); }
+void Bios::reset() {
+    setVideoMode(0x03);
+}
 
 void Bios::setVideoMode(uint8_t request) {
     const bool clear = !(request & 0x80);
@@ -200,7 +196,8 @@ void Bios::setVideoMode(uint8_t request) {
         loadEgaColours(vga);
 
     if (clear) {
-        for (int k = 0; k < 4; ++k) std::memset(vga.planeData(k), 0, Vga::PlaneSize);
+        for (int k = 0; k < 4; ++k)
+            std::memset(vga.planeData(k), 0, Vga::PlaneSize);
         if (table->text) {
             std::memset(vga.planeData(0), 0x20, Vga::PlaneSize);
             std::memset(vga.planeData(1), 0x07, Vga::PlaneSize);
@@ -208,7 +205,8 @@ void Bios::setVideoMode(uint8_t request) {
     }
     if (table->text) {
         uint8_t* fontPlane = vga.planeData(2);
-        for (int c = 0; c < 256; ++c) std::memcpy(fontPlane + c * 32, TextFont[c], 16);
+        for (int c = 0; c < 256; ++c)
+            std::memcpy(fontPlane + c * 32, TextFont[c], 16);
     }
     vga.touch();
     mode_ = mode;
@@ -239,7 +237,8 @@ void Bios::scrollUp() {
     for (int k = 0; k < 2; ++k) {
         uint8_t* p = vga.planeData(k);
         std::memmove(p, p + Row, Row * (Rows - 1));
-        for (size_t i = Row * (Rows - 1); i < Row * Rows; i += 2) p[i] = k == 0 ? 0x20 : 0x07;
+        for (size_t i = Row * (Rows - 1); i < Row * Rows; i += 2)
+            p[i] = k == 0 ? 0x20 : 0x07;
     }
     vga.touch();
 }
@@ -254,12 +253,17 @@ void Bios::teletype(uint8_t character, uint8_t attribute) {
         }
     };
     switch (character) {
-    case 0x0D: column = 0; break;
-    case 0x0A: newLine(); break;
+    case 0x0D:
+        column = 0;
+        break;
+    case 0x0A:
+        newLine();
+        break;
     case 0x08:
         if (column > 0) --column;
         break;
-    case 0x07: break; // the bell rings on the speaker, nothing shows
+    case 0x07:
+        break; // the bell rings on the speaker, nothing shows
     default:
         if (mode_ == 0x03) writeCell(row, column, character, attribute);
         if (++column == Columns) {
@@ -299,6 +303,8 @@ bool keyWaiting() {
     return !m->keyboard().empty();
 }
 
-uint16_t takeKey() { return waitKey(); }
+uint16_t takeKey() {
+    return waitKey();
+}
 
 } // namespace bios

@@ -11,7 +11,7 @@ class Machine;
 // The 16-word ring of the BIOS keyboard buffer: one slot always stays empty,
 // so it holds 15 keys, and a key typed into a full buffer is dropped.
 class Keyboard {
-public:
+  public:
     static constexpr int Capacity = 15;
 
     void clear() { head_ = tail_ = 0; }
@@ -31,7 +31,7 @@ public:
         return key;
     }
 
-private:
+  private:
     static constexpr int Slots = Capacity + 1;
     uint16_t ring_[Slots] = {};
     int head_ = 0;
@@ -40,7 +40,7 @@ private:
 
 // Video BIOS data: what INT 10h remembers between calls.
 class Bios {
-public:
+  public:
     explicit Bios(Machine& machine) : machine_(machine) {}
 
     void reset();
@@ -58,7 +58,7 @@ public:
     static constexpr int Columns = 80;
     static constexpr int Rows = 25;
 
-private:
+  private:
     void scrollUp();
     void writeCell(int row, int column, uint8_t character, uint8_t attribute);
 

@@ -81,11 +81,14 @@ std::string findEntry(const std::string& directory, const char* name) {
 } // namespace
 
 Dos::Dos(Machine& machine) : machine_(machine) {
-    for (int& f : files_) f = -1;
+    for (int& f : files_)
+        f = -1;
     reset();
 }
 
-Dos::~Dos() { closeAll(); }
+Dos::~Dos() {
+    closeAll();
+}
 
 void Dos::reset() {
     closeAll();
@@ -102,7 +105,8 @@ void Dos::reset() {
 void Dos::merge() {
     for (size_t i = 0; i + 1 < blocks_.size();) {
         if (blocks_[i].owner == 0 && blocks_[i + 1].owner == 0) {
-            blocks_[i].paragraphs = static_cast<uint16_t>(blocks_[i].paragraphs + blocks_[i + 1].paragraphs + 1);
+            blocks_[i].paragraphs =
+                static_cast<uint16_t>(blocks_[i].paragraphs + blocks_[i + 1].paragraphs + 1);
             blocks_.erase(blocks_.begin() + static_cast<long>(i) + 1);
         } else {
             ++i;
@@ -119,7 +123,8 @@ uint16_t Dos::largestFree() const {
 
 dos::Result Dos::resize(uint16_t segment, uint16_t paragraphs) {
     size_t i = 0;
-    while (i < blocks_.size() && !(blocks_[i].segment == segment && blocks_[i].owner != 0)) ++i;
+    while (i < blocks_.size() && !(blocks_[i].segment == segment && blocks_[i].owner != 0))
+        ++i;
     if (i == blocks_.size()) return {true, ErrorInvalidBlock};
     Block& block = blocks_[i];
     const bool freeBehind = i + 1 < blocks_.size() && blocks_[i + 1].owner == 0;
@@ -188,7 +193,8 @@ void Dos::closeAll() {
 
 int Dos::openFiles() const {
     int n = 0;
-    for (int f : files_) n += f >= 0;
+    for (int f : files_)
+        n += f >= 0;
     return n;
 }
 
@@ -212,7 +218,8 @@ dos::Result Dos::open(const char* name) {
         return {true, ErrorFileNotFound};
     }
     int index = 0;
-    while (index < MaxOpenFiles && files_[index] >= 0) ++index;
+    while (index < MaxOpenFiles && files_[index] >= 0)
+        ++index;
     if (index == MaxOpenFiles) {
         diagnostic("cannot open \"%s\": too many files open", what.c_str());
         return {true, ErrorTooManyOpenFiles};
@@ -291,12 +298,14 @@ void Dos::print(const uint8_t* text) {
     if (!text) return;
     // A string without its "$" ends at the end of its segment, as it would on DOS.
     size_t count = 0;
-    while (count < 0x10000 && text[count] != '$') ++count;
+    while (count < 0x10000 && text[count] != '$')
+        ++count;
     Bios& bios = machine_.bios();
     for (size_t i = 0; i < count; ++i) {
         if (text[i] == '\t') {
             // The console device expands tabs to the next multiple of eight columns.
-            do bios.teletype(' ');
+            do
+                bios.teletype(' ');
             while (bios.cursorColumn() % 8 != 0);
         } else {
             bios.teletype(text[i]);
@@ -310,14 +319,22 @@ void Dos::print(const uint8_t* text) {
 namespace dos {
 
 namespace {
-platform::Machine& machine() { return platform::current(); }
+platform::Machine& machine() {
+    return platform::current();
+}
 } // namespace
 
-void printString(const uint8_t* text) { machine().dos().print(text); }
+void printString(const uint8_t* text) {
+    machine().dos().print(text);
+}
 
-void flushKeyboard() { machine().keyboard().clear(); }
+void flushKeyboard() {
+    machine().keyboard().clear();
+}
 
-Result openFile(const char* name) { return machine().dos().open(name); }
+Result openFile(const char* name) {
+    return machine().dos().open(name);
+}
 
 Result seek(uint16_t handle, uint16_t offsetHigh, uint16_t offsetLow) {
     return machine().dos().seek(handle, static_cast<uint32_t>(offsetHigh) << 16 | offsetLow);
@@ -327,18 +344,28 @@ Result read(uint16_t handle, void* buffer, uint16_t count) {
     return machine().dos().read(handle, buffer, count);
 }
 
-void closeFile(uint16_t handle) { machine().dos().close(handle); }
+void closeFile(uint16_t handle) {
+    machine().dos().close(handle);
+}
 
 Result resizeMemory(uint16_t segment, uint16_t paragraphs) {
     return machine().dos().resize(segment, paragraphs);
 }
 
-Result allocateMemory(uint16_t paragraphs) { return machine().dos().allocate(paragraphs); }
+Result allocateMemory(uint16_t paragraphs) {
+    return machine().dos().allocate(paragraphs);
+}
 
-Result freeMemory(uint16_t segment) { return machine().dos().free(segment); }
+Result freeMemory(uint16_t segment) {
+    return machine().dos().free(segment);
+}
 
-[[noreturn]] void terminate(uint8_t code) { throw platform::ProgramExit{code}; }
+[[noreturn]] void terminate(uint8_t code) {
+    throw platform::ProgramExit{code};
+}
 
-EntryRegisters entryRegisters() { return machine().dos().entry(); }
+EntryRegisters entryRegisters() {
+    return machine().dos().entry();
+}
 
 } // namespace dos

@@ -14,10 +14,10 @@ struct Result {
 void printString(const uint8_t* text); // 09h: "$"-ended, code page 437
 void flushKeyboard();                  // 0Ch with AL = 0
 
-Result openFile(const char* name);                                   // 3Dh, AL = 0 (read only)
+Result openFile(const char* name);                                     // 3Dh, AL = 0 (read only)
 Result seek(uint16_t handle, uint16_t offsetHigh, uint16_t offsetLow); // 42h, AL = 0 (from start)
-Result read(uint16_t handle, void* buffer, uint16_t count);          // 3Fh: AX = bytes read
-void closeFile(uint16_t handle);                                      // 3Eh
+Result read(uint16_t handle, void* buffer, uint16_t count);            // 3Fh: AX = bytes read
+void closeFile(uint16_t handle);                                       // 3Eh
 
 // Conventional memory in 16-byte paragraphs.
 Result resizeMemory(uint16_t segment, uint16_t paragraphs); // 4Ah: AX = largest possible on failure

@@ -13,7 +13,7 @@ namespace platform {
 class Machine;
 
 class Dos {
-public:
+  public:
     // Where the arena starts: DOS itself, its buffers and drivers lie below.
     static constexpr uint16_t ArenaStart = 0x0700; // first memory control block
     static constexpr uint16_t MemoryTop = 0xA000;  // 640 KB
@@ -59,7 +59,7 @@ public:
 
     void print(const uint8_t* text);
 
-private:
+  private:
     int* slot(uint16_t handle);
     void closeAll();
     void merge();

@@ -16,7 +16,9 @@ namespace {
 Machine* currentMachine = nullptr;
 }
 
-void Host::onDiagnostic(const char* line) { std::fprintf(stderr, "vellorum: %s\n", line); }
+void Host::onDiagnostic(const char* line) {
+    std::fprintf(stderr, "vellorum: %s\n", line);
+}
 
 Machine::Machine(Host& host, MachineConfig config)
     : host_(host), config_(std::move(config)), vga_(std::make_unique<Vga>(*this)),
@@ -60,25 +62,41 @@ int Machine::run(void (*load)(), void (*entry)()) {
     return 0; // falling off the end: INT 20h, status 0
 }
 
-void Machine::stop(int exitStatus) { throw ProgramExit{exitStatus}; }
+void Machine::stop(int exitStatus) {
+    throw ProgramExit{exitStatus};
+}
 
 bool Machine::pressKey(uint8_t scanCode, uint8_t character) {
     return keyboard_->push(static_cast<uint16_t>(scanCode << 8 | character));
 }
 
-uint64_t Machine::frame() const { return vga_->frames(); }
+uint64_t Machine::frame() const {
+    return vga_->frames();
+}
 
-int64_t Machine::timePicoseconds() const { return vga_->now(); }
+int64_t Machine::timePicoseconds() const {
+    return vga_->now();
+}
 
-double Machine::refreshRate() const { return vga_->refreshRate(); }
+double Machine::refreshRate() const {
+    return vga_->refreshRate();
+}
 
-void Machine::scanout(Picture& picture) { vga_->scanout(picture, vga_->frames()); }
+void Machine::scanout(Picture& picture) {
+    vga_->scanout(picture, vga_->frames());
+}
 
-bool Machine::pictureChanged() const { return vga_->pictureChanged(vga_->frames()); }
+bool Machine::pictureChanged() const {
+    return vga_->pictureChanged(vga_->frames());
+}
 
-void Machine::renderAudio(int16_t* stereo, size_t frames) { music_->render(stereo, frames); }
+void Machine::renderAudio(int16_t* stereo, size_t frames) {
+    music_->render(stereo, frames);
+}
 
-void Machine::advanceTo(int64_t picoseconds) { vga_->advanceTo(picoseconds); }
+void Machine::advanceTo(int64_t picoseconds) {
+    vga_->advanceTo(picoseconds);
+}
 
 Machine& current() {
     if (!currentMachine) {
@@ -88,6 +106,8 @@ Machine& current() {
     return *currentMachine;
 }
 
-Machine* currentOrNull() { return currentMachine; }
+Machine* currentOrNull() {
+    return currentMachine;
+}
 
 } // namespace platform

@@ -25,14 +25,14 @@ struct Picture {
 };
 
 struct MachineConfig {
-    int gusPort = 0;                // where the sound card answers: 0 any port, else 0x220..0x290
+    int gusPort = 0; // where the sound card answers: 0 any port, else 0x220..0x290
     std::string currentDirectory = "."; // the program's current directory
-    bool renderSound = true;        // false: the card plays silently (no mixing at all)
+    bool renderSound = true;            // false: the card plays silently (no mixing at all)
 };
 
 // What the machine asks of the world around it.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // At the start of every vertical retrace; `frame` counts retraces since
     // power-on, from 0. The host may ask for the picture, press keys, or stop.
@@ -40,7 +40,10 @@ public:
     // The program looks for a key (INT 16h 00h, 10h or 11h) and none waits.
     virtual void onKeyWanted(Machine& machine) { (void)machine; }
     // Bytes the program printed through DOS, in code page 437.
-    virtual void onConsoleOutput(const uint8_t* text, size_t count) { (void)text; (void)count; }
+    virtual void onConsoleOutput(const uint8_t* text, size_t count) {
+        (void)text;
+        (void)count;
+    }
     // One line of diagnostics from the platform, without a line end.
     virtual void onDiagnostic(const char* line);
 };
@@ -52,7 +55,7 @@ class Dos;
 class MusicCard;
 
 class Machine {
-public:
+  public:
     explicit Machine(Host& host, MachineConfig config = {});
     ~Machine();
     Machine(const Machine&) = delete;
@@ -72,7 +75,7 @@ public:
     // Retraces since power-on: while onRetrace(machine, k) runs it is k + 1.
     uint64_t frame() const;
     int64_t timePicoseconds() const; // virtual time since power-on
-    double refreshRate() const;  // of the current timing, in Hz
+    double refreshRate() const;      // of the current timing, in Hz
 
     // The picture of the current retrace, and whether anything that shows
     // (memory, DAC, display registers) changed since the last scanout.
@@ -103,7 +106,7 @@ public:
     // its machine current.
     void makeCurrent();
 
-private:
+  private:
     Host& host_;
     MachineConfig config_;
     std::unique_ptr<Vga> vga_;

@@ -42,7 +42,8 @@ void writeByteGeneral(uint16_t offset, uint8_t value) {
 void writeWordGeneral(uint16_t offset, uint16_t word) {
     if (platform::Vga* v = adapter()) {
         v->writeMemory(0xA0000u + offset, static_cast<uint8_t>(word));
-        v->writeMemory(0xA0000u + static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(word >> 8));
+        v->writeMemory(0xA0000u + static_cast<uint16_t>(offset + 1),
+                       static_cast<uint8_t>(word >> 8));
     }
 }
 

@@ -43,7 +43,8 @@ inline void writeByte(uint16_t offset, uint8_t value) {
         detail::writeByteGeneral(offset, value);
         return;
     }
-    for (int i = 0; i < f.planeCount; ++i) f.planes[i][offset] = value;
+    for (int i = 0; i < f.planeCount; ++i)
+        f.planes[i][offset] = value;
 }
 // Low byte at offset, high at offset + 1.
 inline void writeWord(uint16_t offset, uint16_t word) {

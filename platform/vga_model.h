@@ -40,10 +40,10 @@ struct ScreenGeometry {
 struct BeamTiming {
     int64_t dotClockHz;
     int dotsPerChar;
-    int charsPerLine;   // horizontal total
-    int displayChars;   // horizontal display end + 1
-    int linesPerFrame;  // vertical total
-    int displayLines;   // vertical display end + 1
+    int charsPerLine;  // horizontal total
+    int displayChars;  // horizontal display end + 1
+    int linesPerFrame; // vertical total
+    int displayLines;  // vertical display end + 1
     int retraceStartLine;
     int retraceLines;
     int64_t framePeriodPs;
@@ -52,7 +52,7 @@ struct BeamTiming {
 };
 
 class Vga {
-public:
+  public:
     static constexpr uint32_t PlaneSize = 0x10000;
 
     explicit Vga(Machine& machine);
@@ -104,13 +104,19 @@ public:
     void loadGraphics(const uint8_t* values, int count);
     void loadAttributes(const uint8_t* values, int count);
     void loadDac(int first, const uint8_t (*rgb)[3], int count);
-    void loadPelMask(uint8_t value) { pelMask_ = value; touched_ = true; }
+    void loadPelMask(uint8_t value) {
+        pelMask_ = value;
+        touched_ = true;
+    }
     void loadCrtcRegister(int index, uint8_t value) {
         crtc_[index & 0x1F] = value;
         touched_ = true;
     }
     void touch() { touched_ = true; }
-    void setAttributeIndex(uint8_t value) { attrIndex_ = value & 0x3F; attrFlipFlop_ = false; }
+    void setAttributeIndex(uint8_t value) {
+        attrIndex_ = value & 0x3F;
+        attrFlipFlop_ = false;
+    }
     void setStartAddressLatch(uint16_t address) { latchedStart_ = address; }
     uint8_t* planeData(int plane) { return planes_[plane & 3]; }
 
@@ -142,7 +148,7 @@ public:
         logReads_ = includeReads;
     }
 
-private:
+  private:
     void writeSequencer(uint8_t value);
     void writeCrtc(uint8_t value);
     void writeGraphics(uint8_t value);

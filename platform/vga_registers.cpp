@@ -27,9 +27,13 @@ constexpr bool affectsTiming(int index) {
 
 } // namespace
 
-Vga::Vga(Machine& machine) : machine_(machine) { reset(); }
+Vga::Vga(Machine& machine) : machine_(machine) {
+    reset();
+}
 
-Vga::~Vga() { deactivate(); }
+Vga::~Vga() {
+    deactivate();
+}
 
 void Vga::reset() {
     std::memset(planes_, 0, sizeof planes_);
@@ -75,7 +79,8 @@ void Vga::deactivate() {
 // it go the fast way again.
 void Vga::noteMemoryWrite() {
     touched_ = true;
-    if (active_ && vga::detail::fastWrite.planeCount < 0 && writeTargetCount_ >= 0) installWritePath();
+    if (active_ && vga::detail::fastWrite.planeCount < 0 && writeTargetCount_ >= 0)
+        installWritePath();
 }
 
 void Vga::clearTouched() {
@@ -89,15 +94,23 @@ void Vga::out(uint16_t port, uint8_t value) {
     if (portLog_) portLog_->push_back({port, value, false});
     const bool colour = misc_ & 0x01; // CRTC and status at 3Dxh, else 3Bxh
     switch (port) {
-    case 0x3C0: writeAttribute(value); return;
+    case 0x3C0:
+        writeAttribute(value);
+        return;
     case 0x3C2:
         misc_ = value;
         touched_ = true;
         retime();
         return;
-    case 0x3C3: subsystemEnable_ = value & 0x01; return;
-    case 0x3C4: seqIndex_ = value; return;
-    case 0x3C5: writeSequencer(value); return;
+    case 0x3C3:
+        subsystemEnable_ = value & 0x01;
+        return;
+    case 0x3C4:
+        seqIndex_ = value;
+        return;
+    case 0x3C5:
+        writeSequencer(value);
+        return;
     case 0x3C6:
         pelMask_ = value;
         touched_ = true;
@@ -112,9 +125,15 @@ void Vga::out(uint16_t port, uint8_t value) {
         dacWriteComponent_ = 0;
         dacReading_ = false;
         return;
-    case 0x3C9: writeDac(value); return;
-    case 0x3CE: gcIndex_ = value; return;
-    case 0x3CF: writeGraphics(value); return;
+    case 0x3C9:
+        writeDac(value);
+        return;
+    case 0x3CE:
+        gcIndex_ = value;
+        return;
+    case 0x3CF:
+        writeGraphics(value);
+        return;
     case 0x3B4:
     case 0x3D4:
         if ((port == 0x3D4) == colour) crtcIndex_ = value;
@@ -127,7 +146,8 @@ void Vga::out(uint16_t port, uint8_t value) {
     case 0x3DA:
         if ((port == 0x3DA) == colour) featureControl_ = value;
         return;
-    default: return; // nothing answers there
+    default:
+        return; // nothing answers there
     }
 }
 
@@ -135,15 +155,33 @@ uint8_t Vga::in(uint16_t port) {
     const bool colour = misc_ & 0x01;
     uint8_t value = 0xFF;
     switch (port) {
-    case 0x3C0: value = static_cast<uint8_t>(attrIndex_); break;
-    case 0x3C1: value = (attrIndex_ & 0x1F) < AttributeCount ? attr_[attrIndex_ & 0x1F] : 0xFF; break;
-    case 0x3C2: value = inVerticalRetrace() ? 0x80 : 0x00; break; // Input Status 0
-    case 0x3C3: value = subsystemEnable_; break;
-    case 0x3C4: value = seqIndex_; break;
-    case 0x3C5: value = seqIndex_ < SequencerCount ? seq_[seqIndex_] : 0xFF; break;
-    case 0x3C6: value = pelMask_; break;
-    case 0x3C7: value = dacReading_ ? 0x03 : 0x00; break;
-    case 0x3C8: value = dacWriteIndex_; break;
+    case 0x3C0:
+        value = static_cast<uint8_t>(attrIndex_);
+        break;
+    case 0x3C1:
+        value = (attrIndex_ & 0x1F) < AttributeCount ? attr_[attrIndex_ & 0x1F] : 0xFF;
+        break;
+    case 0x3C2:
+        value = inVerticalRetrace() ? 0x80 : 0x00;
+        break; // Input Status 0
+    case 0x3C3:
+        value = subsystemEnable_;
+        break;
+    case 0x3C4:
+        value = seqIndex_;
+        break;
+    case 0x3C5:
+        value = seqIndex_ < SequencerCount ? seq_[seqIndex_] : 0xFF;
+        break;
+    case 0x3C6:
+        value = pelMask_;
+        break;
+    case 0x3C7:
+        value = dacReading_ ? 0x03 : 0x00;
+        break;
+    case 0x3C8:
+        value = dacWriteIndex_;
+        break;
     case 0x3C9:
         value = dac_[dacReadIndex_][dacReadComponent_];
         if (++dacReadComponent_ == 3) {
@@ -151,10 +189,18 @@ uint8_t Vga::in(uint16_t port) {
             ++dacReadIndex_;
         }
         break;
-    case 0x3CA: value = featureControl_; break;
-    case 0x3CC: value = misc_; break;
-    case 0x3CE: value = gcIndex_; break;
-    case 0x3CF: value = gcIndex_ < GraphicsCount ? gc_[gcIndex_] : 0xFF; break;
+    case 0x3CA:
+        value = featureControl_;
+        break;
+    case 0x3CC:
+        value = misc_;
+        break;
+    case 0x3CE:
+        value = gcIndex_;
+        break;
+    case 0x3CF:
+        value = gcIndex_ < GraphicsCount ? gc_[gcIndex_] : 0xFF;
+        break;
     case 0x3B4:
     case 0x3D4:
         if ((port == 0x3D4) == colour) value = crtcIndex_;
@@ -167,7 +213,8 @@ uint8_t Vga::in(uint16_t port) {
     case 0x3DA:
         if ((port == 0x3DA) == colour) value = readStatus();
         break;
-    default: break;
+    default:
+        break;
     }
     if (portLog_ && logReads_) portLog_->push_back({port, value, true});
     return value;
@@ -189,9 +236,14 @@ void Vga::writeSequencer(uint8_t value) {
     switch (seqIndex_) {
     case 0x00:
     case 0x01:
-    case 0x03: touched_ = true; break;
-    case 0x02: break; // Map Mask: only what later stores reach
-    case 0x04: touched_ = true; break;
+    case 0x03:
+        touched_ = true;
+        break;
+    case 0x02:
+        break; // Map Mask: only what later stores reach
+    case 0x04:
+        touched_ = true;
+        break;
     }
     if (seqIndex_ == 0x01) retime();
     if (seqIndex_ == 0x02 || seqIndex_ == 0x04) refreshWritePath();
@@ -270,13 +322,15 @@ void Vga::loadGraphics(const uint8_t* values, int count) {
 }
 
 void Vga::loadAttributes(const uint8_t* values, int count) {
-    std::memcpy(attr_, values, static_cast<size_t>(count < AttributeCount ? count : AttributeCount));
+    std::memcpy(attr_, values,
+                static_cast<size_t>(count < AttributeCount ? count : AttributeCount));
     touched_ = true;
 }
 
 void Vga::loadDac(int first, const uint8_t (*rgb)[3], int count) {
     for (int i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) dac_[(first + i) & 0xFF][c] = rgb[i][c] & 0x3F;
+        for (int c = 0; c < 3; ++c)
+            dac_[(first + i) & 0xFF][c] = rgb[i][c] & 0x3F;
     touched_ = true;
 }
 
@@ -285,8 +339,8 @@ void Vga::loadDac(int first, const uint8_t (*rgb)[3], int count) {
 void Vga::refreshWritePath() {
     const uint8_t memoryMode = seq_[0x04];
     const uint8_t map = (gc_[0x06] >> 2) & 3;
-    const bool plainWrites = (gc_[0x05] & 0x03) == 0 && gc_[0x01] == 0 && gc_[0x03] == 0 &&
-                             gc_[0x08] == 0xFF;
+    const bool plainWrites =
+        (gc_[0x05] & 0x03) == 0 && gc_[0x01] == 0 && gc_[0x03] == 0 && gc_[0x08] == 0xFF;
     const bool planar = !(memoryMode & 0x08) && (memoryMode & 0x04);
     writeTargetCount_ = -1;
     if (plainWrites && planar && map <= 1) {
@@ -303,7 +357,8 @@ void Vga::installWritePath() {
     f = {};
     if (!touched_ || writeTargetCount_ < 0) return;
     f.planeCount = writeTargetCount_;
-    for (int i = 0; i < writeTargetCount_; ++i) f.planes[i] = writeTargets_[i];
+    for (int i = 0; i < writeTargetCount_; ++i)
+        f.planes[i] = writeTargets_[i];
     if (f.planeCount == 1) f.single = f.planes[0];
 }
 
@@ -315,26 +370,38 @@ void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
     const uint8_t rotate = gc_[0x03] & 0x07;
     const uint8_t function = (gc_[0x03] >> 3) & 0x03;
     const uint8_t bitMask = gc_[0x08];
-    const uint8_t rotated =
-        static_cast<uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
+    const uint8_t rotated = static_cast<uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
     for (int k = 0; k < 4; ++k) {
         if (!(planeMask & (1 << k))) continue;
         uint8_t data;
         uint8_t mask = bitMask;
         switch (mode) {
-        case 0: data = (enableSetReset & (1 << k)) ? ((setReset & (1 << k)) ? 0xFF : 0x00) : rotated; break;
-        case 1: planes_[k][offset] = latch_[k]; continue;
-        case 2: data = (value & (1 << k)) ? 0xFF : 0x00; break;
+        case 0:
+            data = (enableSetReset & (1 << k)) ? ((setReset & (1 << k)) ? 0xFF : 0x00) : rotated;
+            break;
+        case 1:
+            planes_[k][offset] = latch_[k];
+            continue;
+        case 2:
+            data = (value & (1 << k)) ? 0xFF : 0x00;
+            break;
         default:
             data = (setReset & (1 << k)) ? 0xFF : 0x00;
             mask = rotated & bitMask;
             break;
         }
         switch (function) {
-        case 1: data &= latch_[k]; break;
-        case 2: data |= latch_[k]; break;
-        case 3: data ^= latch_[k]; break;
-        default: break;
+        case 1:
+            data &= latch_[k];
+            break;
+        case 2:
+            data |= latch_[k];
+            break;
+        case 3:
+            data ^= latch_[k];
+            break;
+        default:
+            break;
         }
         planes_[k][offset] = static_cast<uint8_t>((data & mask) | (latch_[k] & ~mask));
     }

@@ -47,7 +47,6 @@ struct PixelPair {
 constexpr uint16_t FontMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
                                        0x2000, 0x6000, 0xA000, 0xE000};
 
-
 } // namespace
 
 ScreenGeometry Vga::geometry() const {
@@ -164,7 +163,8 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
                 const uint8_t at = planes_[1][a];
                 uint8_t fg = at & 0x0F;
                 uint8_t bg = at >> 4;
-                uint8_t glyph = planes_[2][static_cast<uint16_t>(((at & 0x08) ? mapA : mapB) + ch * 32 + glyphLine)];
+                uint8_t glyph = planes_[2][static_cast<uint16_t>(((at & 0x08) ? mapA : mapB) +
+                                                                 ch * 32 + glyphLine)];
                 if (blinkEnabled) {
                     bg &= 0x07;
                     if ((at & 0x80) && !blinkShown) glyph = 0;
@@ -174,7 +174,8 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
                     glyph = 0xFF;
                 const uint32_t fore = colours16[fg];
                 const uint32_t back = colours16[bg];
-                for (int b = 0; b < 8; ++b) out[b] = (glyph & (0x80 >> b)) ? fore : back;
+                for (int b = 0; b < 8; ++b)
+                    out[b] = (glyph & (0x80 >> b)) ? fore : back;
                 if (dots == 9) {
                     // Line-drawing characters carry their last column into the ninth.
                     const bool extend = lineGraphics && ch >= 0xC0 && ch <= 0xDF;
@@ -189,7 +190,8 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
 
     if (g.layout == ScreenLayout::Planar16) {
         PixelPair pairs[256];
-        for (int v = 0; v < 256; ++v) pairs[v] = {colours16[v & 0x0F], colours16[v >> 4]};
+        for (int v = 0; v < 256; ++v)
+            pairs[v] = {colours16[v & 0x0F], colours16[v >> 4]};
         const int columns = std::min(chars, g.width / 8);
         const uint8_t* p0 = planes_[0];
         const uint8_t* p1 = planes_[1];
@@ -199,9 +201,11 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
             int lineInRow;
             const uint32_t counter = rowCounter(y * perRow, &lineInRow);
             // Byte mode without a wrap in the row: the common case reads straight along.
-            const bool straight = byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
+            const bool straight =
+                byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
             if (!straight)
-                for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+                for (int c = 0; c < columns; ++c)
+                    addresses[c] = address(counter + c);
             const uint16_t first = static_cast<uint16_t>(counter);
             uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
             for (int c = 0; c < columns; ++c) {
@@ -221,7 +225,8 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
     // 256 colours: each character clock gives one byte of each plane, four pixels.
     uint32_t colours256[256];
     for (int v = 0; v < 256; ++v) {
-        const int index = (attr_[(v >> 4) & planeEnable] & 0x0F) << 4 | (attr_[v & planeEnable] & 0x0F);
+        const int index =
+            (attr_[(v >> 4) & planeEnable] & 0x0F) << 4 | (attr_[v & planeEnable] & 0x0F);
         colours256[v] = toRgb(dac_[index & pelMask_]);
     }
     const int columns = std::min(chars, g.width / 4);
@@ -230,7 +235,8 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
         const uint32_t counter = rowCounter(y * perRow, &lineInRow);
         const bool straight = byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
         if (!straight)
-            for (int c = 0; c < columns; ++c) addresses[c] = address(counter + c);
+            for (int c = 0; c < columns; ++c)
+                addresses[c] = address(counter + c);
         const uint16_t first = static_cast<uint16_t>(counter);
         uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
         for (int c = 0; c < columns; ++c) {

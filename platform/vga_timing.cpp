@@ -59,8 +59,8 @@ void Vga::retime() {
 }
 
 double Vga::refreshRate() const {
-    return static_cast<double>(timing_.dotClockHz) /
-           (static_cast<double>(timing_.charsPerLine) * timing_.dotsPerChar * timing_.linesPerFrame);
+    return static_cast<double>(timing_.dotClockHz) / (static_cast<double>(timing_.charsPerLine) *
+                                                      timing_.dotsPerChar * timing_.linesPerFrame);
 }
 
 int64_t Vga::beamDot() const {
@@ -111,7 +111,9 @@ void Vga::retraceStarted() {
     machine_.host().onRetrace(machine_, frame);
 }
 
-void Vga::waitRetraceStart() { advanceTo(nextRetrace_); }
+void Vga::waitRetraceStart() {
+    advanceTo(nextRetrace_);
+}
 
 void Vga::waitDisplayActive() {
     if (!displayDisabled()) return;

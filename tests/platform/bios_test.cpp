@@ -10,16 +10,18 @@
 namespace {
 
 class Keyboard : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
     Keyboard() { host.stopWhenScriptEnds = false; }
 };
 
 TEST_F(Keyboard, FifteenKeysWaitAndTheSixteenthIsDropped) {
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine.pressKey(static_cast<uint8_t>(0x10 + i), 0));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(machine.pressKey(static_cast<uint8_t>(0x10 + i), 0));
     EXPECT_FALSE(machine.pressKey(0x01, 0x1B));
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(bios::scanCode(bios::takeKey()), 0x10 + i);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(bios::scanCode(bios::takeKey()), 0x10 + i);
     EXPECT_FALSE(bios::keyWaiting());
     EXPECT_TRUE(machine.pressKey(0x01, 0x1B)); // room again once taken
 }
@@ -58,7 +60,8 @@ TEST(Bios, ModeSetClearsMemoryAndLoadsTheDefaultPalettes) {
     vga::outw(0x3C4, 0x0F02);
     vga::fillBytes(0, 0xFF, 0x10000);
     bios::setVideoMode(0x12);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(adapter.planeByte(k, 1234), 0) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(adapter.planeByte(k, 1234), 0) << k;
     EXPECT_EQ(adapter.dacEntry(adapter.attribute(6)), (std::array<uint8_t, 3>{42, 21, 0})); // brown
     EXPECT_EQ(adapter.dacEntry(adapter.attribute(15)), (std::array<uint8_t, 3>{63, 63, 63}));
     bios::setVideoMode(0x13);

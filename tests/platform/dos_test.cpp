@@ -16,7 +16,7 @@ namespace {
 
 // A fresh current directory for the machine, removed afterwards.
 class DosFiles : public ::testing::Test {
-protected:
+  protected:
     fs::path dir = fs::temp_directory_path() /
                    ("vellorum-dos-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -27,10 +27,12 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "sub");
         std::string hundred;
-        for (int i = 0; i < 100; ++i) hundred += static_cast<char>(i);
+        for (int i = 0; i < 100; ++i)
+            hundred += static_cast<char>(i);
         write("data.bin", hundred);
         write("outside.bin", "x");
-        machine = std::make_unique<platform::Machine>(host, platform::MachineConfig{0, dir.string(), false});
+        machine = std::make_unique<platform::Machine>(
+            host, platform::MachineConfig{0, dir.string(), false});
     }
     void TearDown() override {
         machine.reset();
@@ -89,13 +91,20 @@ TEST_F(DosFiles, NamesThatAreNotPlainShortNamesInTheCurrentDirectoryAreRefused) 
         const char* why; // a word of the diagnostic
     };
     const Case cases[] = {
-        {"../data.bin", 3, "not paths"},    {"sub/data.bin", 3, "not paths"},
-        {"sub\\data.bin", 3, "not paths"},  {"C:DATA.BIN", 3, "not paths"},
-        {"..", 3, "directory"},             {"sub", 2, "directory"},
-        {"missing.bin", 2, "no such file"}, {"toolongname.bin", 2, "8.3"},
-        {"data.binary", 2, "8.3"},          {"", 2, "without a name"},
-        {"a b.bin", 2, "8.3"},              {"*.bin", 2, "8.3"},
-        {".bin", 2, "8.3"},                 {"link.bin", 5, "symbolic link"},
+        {"../data.bin", 3, "not paths"},
+        {"sub/data.bin", 3, "not paths"},
+        {"sub\\data.bin", 3, "not paths"},
+        {"C:DATA.BIN", 3, "not paths"},
+        {"..", 3, "directory"},
+        {"sub", 2, "directory"},
+        {"missing.bin", 2, "no such file"},
+        {"toolongname.bin", 2, "8.3"},
+        {"data.binary", 2, "8.3"},
+        {"", 2, "without a name"},
+        {"a b.bin", 2, "8.3"},
+        {"*.bin", 2, "8.3"},
+        {".bin", 2, "8.3"},
+        {"link.bin", 5, "symbolic link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +146,7 @@ TEST_F(DosFiles, TheHandleTableHoldsFifteenFiles) {
 }
 
 class DosMemory : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
 };
@@ -186,13 +195,15 @@ TEST_F(DosMemory, FreedBlocksMergeAndBadBlocksAreRefused) {
 }
 
 class DosConsole : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
 
     std::string row(int r) {
         std::string s;
-        for (int c = 0; c < 80; ++c) s += static_cast<char>(machine.vga().planeByte(0, static_cast<uint16_t>(2 * (r * 80 + c))));
+        for (int c = 0; c < 80; ++c)
+            s += static_cast<char>(
+                machine.vga().planeByte(0, static_cast<uint16_t>(2 * (r * 80 + c))));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
     static void print(const std::string& text) {
@@ -214,7 +225,8 @@ TEST_F(DosConsole, LongLinesWrapAndTheLastRowScrolls) {
     EXPECT_EQ(row(0), std::string(80, 'x'));
     EXPECT_EQ(row(1), "xxxxx");
     print("\r\n");
-    for (int i = 2; i <= 24; ++i) print("line " + std::to_string(i) + "\r\n");
+    for (int i = 2; i <= 24; ++i)
+        print("line " + std::to_string(i) + "\r\n");
     print("line 25");
     EXPECT_EQ(row(0), "xxxxx"); // the first row went off the top
     EXPECT_EQ(row(1), "line 2");

@@ -20,7 +20,8 @@ TEST(Machine, ScriptedKeysAreTypedWhenWantedAndTheRunEndsAfterThem) {
     static std::vector<uint16_t> got;
     got.clear();
     const int status = test::runProgram(machine, [] {
-        for (;;) got.push_back(bios::waitKey());
+        for (;;)
+            got.push_back(bios::waitKey());
     });
     EXPECT_EQ(status, test::TestHost::ScriptEnded);
     EXPECT_TRUE(host.scriptUsedUp);

@@ -10,7 +10,7 @@
 namespace {
 
 class VgaMemory : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
     platform::Vga& vga = machine.vga();
@@ -65,7 +65,8 @@ TEST_F(VgaMemory, UnchainedPixelIsInPlaneXMod4AtRowTimes80PlusXDiv4) {
 
 TEST_F(VgaMemory, ChainFourInMode13hSpreadsConsecutiveBytesOverThePlanes) {
     bios::setVideoMode(0x13);
-    for (uint16_t a : {0, 1, 2, 3, 4, 321, 63999}) vga::writeByte(a, static_cast<uint8_t>(a | 1));
+    for (uint16_t a : {0, 1, 2, 3, 4, 321, 63999})
+        vga::writeByte(a, static_cast<uint8_t>(a | 1));
     for (uint16_t a : {0, 1, 2, 3, 4, 321, 63999})
         EXPECT_EQ(vga.planeByte(a & 3, static_cast<uint16_t>(a & ~3)), static_cast<uint8_t>(a | 1))
             << "address " << a;
@@ -86,7 +87,8 @@ TEST_F(VgaMemory, OffsetsWrapAt64KAsASegmentOffsetDoes) {
 
     // A count of a whole segment and more goes round and overwrites its own start.
     std::vector<uint8_t> ramp(65536 + 2);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i / 256);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<uint8_t>(i / 256);
     vga::copyBytes(0x8000, ramp.data(), static_cast<uint32_t>(ramp.size()));
     EXPECT_EQ(vga.planeByte(0, 0x8000), ramp[65536]);
     EXPECT_EQ(vga.planeByte(0, 0x8001), ramp[65537]);

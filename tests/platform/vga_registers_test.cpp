@@ -10,7 +10,7 @@
 namespace {
 
 class VgaRegisters : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
     platform::Vga& vga = machine.vga();
@@ -35,10 +35,10 @@ TEST_F(VgaRegisters, DacIndexAdvancesAfterEveryThirdByteAndWraps) {
 
 TEST_F(VgaRegisters, ReadingInputStatusResetsTheAttributeFlipFlop) {
     vga::in(0x3DA);
-    vga::out(0x3C0, 0x05);             // index 5, palette address source clear
+    vga::out(0x3C0, 0x05); // index 5, palette address source clear
     EXPECT_TRUE(vga.attributeExpectsData());
-    vga::in(0x3DA);                    // back to the index
-    vga::out(0x3C0, 0x03);             // so this is an index, not register 5's value
+    vga::in(0x3DA);        // back to the index
+    vga::out(0x3C0, 0x03); // so this is an index, not register 5's value
     vga::out(0x3C0, 0x2A);
     EXPECT_EQ(vga.attribute(0x03), 0x2A);
     EXPECT_EQ(vga.attribute(0x05), 0x05); // the mode set's value, untouched
@@ -51,11 +51,14 @@ TEST_F(VgaRegisters, CrtcRegisters0To7IgnoreWritesWhileProtected) {
     bios::setVideoMode(0x12); // leaves bit 7 of 11h set
     const std::vector<uint8_t> before = [&] {
         std::vector<uint8_t> v;
-        for (int i = 0; i < 8; ++i) v.push_back(vga.crtc(i));
+        for (int i = 0; i < 8; ++i)
+            v.push_back(vga.crtc(i));
         return v;
     }();
-    for (int index = 0; index < 8; ++index) vga::outw(0x3D4, static_cast<uint16_t>(0xEF00 | index));
-    for (int index = 0; index < 7; ++index) EXPECT_EQ(vga.crtc(index), before[index]) << index;
+    for (int index = 0; index < 8; ++index)
+        vga::outw(0x3D4, static_cast<uint16_t>(0xEF00 | index));
+    for (int index = 0; index < 7; ++index)
+        EXPECT_EQ(vga.crtc(index), before[index]) << index;
     // Of the overflow register only the line compare bit stays writable.
     EXPECT_EQ(vga.crtc(7), (before[7] & ~0x10) | (0xEF & 0x10));
     vga::outw(0x3D4, 0x5509); // beyond the protected range

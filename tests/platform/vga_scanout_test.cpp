@@ -14,7 +14,7 @@
 namespace {
 
 class VgaScanout : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
     platform::Vga& vga = machine.vga();
@@ -36,11 +36,14 @@ protected:
             vga::out(0x3C9, static_cast<uint8_t>(63 - (i & 0x3F)));
         }
     }
-    static uint8_t pattern(int k, int i) { return static_cast<uint8_t>((i * 37 + k * 91) ^ (i >> 3)); }
+    static uint8_t pattern(int k, int i) {
+        return static_cast<uint8_t>((i * 37 + k * 91) ^ (i >> 3));
+    }
     void fillPlanes() {
         for (int k = 0; k < 4; ++k) {
             test::selectPlanes(static_cast<uint8_t>(1 << k));
-            for (int i = 0; i < 0x10000; ++i) vga::writeByte(static_cast<uint16_t>(i), pattern(k, i));
+            for (int i = 0; i < 0x10000; ++i)
+                vga::writeByte(static_cast<uint16_t>(i), pattern(k, i));
         }
     }
 };
@@ -63,7 +66,8 @@ TEST_F(VgaScanout, Mode12hShowsBit7MinusXMod8OfEachPlaneThroughAttributeThenDac)
         for (int x = 0; x < 640; ++x) {
             const int byte = y * 80 + x / 8;
             int colour = 0;
-            for (int k = 0; k < 4; ++k) colour |= ((pattern(k, byte) >> (7 - x % 8)) & 1) << k;
+            for (int k = 0; k < 4; ++k)
+                colour |= ((pattern(k, byte) >> (7 - x % 8)) & 1) << k;
             ASSERT_EQ(at(x, y), shown(colour * 3 + 1)) << x << "," << y;
         }
 }
@@ -88,12 +92,14 @@ TEST_F(VgaScanout, PhotoScreenShowsEachUnchainedRowOnceFromTheLatchedPage) {
 TEST_F(VgaScanout, PlainMode13hShowsLinearChainFourMemory) {
     bios::setVideoMode(0x13);
     distinctDac();
-    for (int a = 0; a < 64000; ++a) vga::writeByte(static_cast<uint16_t>(a), pattern(0, a));
+    for (int a = 0; a < 64000; ++a)
+        vga::writeByte(static_cast<uint16_t>(a), pattern(0, a));
     machine.scanout(*picture);
     ASSERT_EQ(picture->width, 320);
     ASSERT_EQ(picture->height, 200);
     for (int y = 0; y < 200; y += 3)
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(at(x, y), shown(pattern(0, y * 320 + x))) << x << "," << y;
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(at(x, y), shown(pattern(0, y * 320 + x))) << x << "," << y;
 }
 
 TEST_F(VgaScanout, TextModeDrawsGlyphCellsOfNineBySixteen) {
@@ -113,8 +119,10 @@ TEST_F(VgaScanout, TextModeDrawsGlyphCellsOfNineBySixteen) {
                 const int y = 16 + line;
                 const uint8_t bits = platform::TextFont[ch][line];
                 // Only C0h..DFh carry their eighth dot into the ninth.
-                const bool lit = dot < 8 ? (bits >> (7 - dot)) & 1 : (ch >= 0xC0 && ch <= 0xDF) && (bits & 1);
-                ASSERT_EQ(at(x, y), lit ? fore : back) << "char " << int(ch) << " " << dot << "," << line;
+                const bool lit =
+                    dot < 8 ? (bits >> (7 - dot)) & 1 : (ch >= 0xC0 && ch <= 0xDF) && (bits & 1);
+                ASSERT_EQ(at(x, y), lit ? fore : back)
+                    << "char " << int(ch) << " " << dot << "," << line;
             }
     }
     EXPECT_EQ(machine.bios().cursorRow(), 1);
@@ -129,20 +137,23 @@ TEST_F(VgaScanout, ScreenOffAndPaletteLoadShowNoPicture) {
     vga::out(0x3C5, static_cast<uint8_t>(vga::in(0x3C5) | 0x20));
     machine.scanout(*picture);
     EXPECT_EQ(picture->width, 640); // the mode's size still
-    for (int i = 0; i < 640 * 480; i += 997) ASSERT_EQ(picture->pixels[i], 0u);
+    for (int i = 0; i < 640 * 480; i += 997)
+        ASSERT_EQ(picture->pixels[i], 0u);
 
     vga::out(0x3C5, static_cast<uint8_t>(vga::in(0x3C5) & ~0x20));
     vga::in(0x3DA);
     vga::out(0x3C0, 0x11); // overscan register, palette address source clear
     vga::out(0x3C0, 0x09);
     machine.scanout(*picture);
-    for (int i = 0; i < 640 * 480; i += 997) ASSERT_EQ(picture->pixels[i], shown(0x09));
+    for (int i = 0; i < 640 * 480; i += 997)
+        ASSERT_EQ(picture->pixels[i], shown(0x09));
 }
 
 TEST_F(VgaScanout, SixBitDacLevelsWidenToEightBits) {
     bios::setVideoMode(0x13);
     vga::out(0x3C8, 1);
-    for (uint8_t v : {63, 32, 1}) vga::out(0x3C9, v);
+    for (uint8_t v : {63, 32, 1})
+        vga::out(0x3C9, v);
     vga::writeByte(0, 1);
     machine.scanout(*picture);
     EXPECT_EQ(picture->pixels[0], 0xFF8204u);

@@ -11,7 +11,7 @@
 namespace {
 
 class VgaTiming : public ::testing::Test {
-protected:
+  protected:
     test::TestHost host;
     platform::Machine machine{host};
     platform::Vga& vga = machine.vga();
@@ -54,8 +54,10 @@ TEST_F(VgaTiming, PollingInputStatusEndsAtTheRetraceAndAtActiveDisplay) {
     bios::setVideoMode(0x12);
     const uint64_t retraces = host.retraces;
     int reads = 0;
-    while (vga::in(0x3DA) & 0x08) ++reads;
-    while (!(vga::in(0x3DA) & 0x08)) ++reads;
+    while (vga::in(0x3DA) & 0x08)
+        ++reads;
+    while (!(vga::in(0x3DA) & 0x08))
+        ++reads;
     EXPECT_EQ(host.retraces, retraces + 1);
     EXPECT_TRUE(vga.inVerticalRetrace());
     // About a microsecond a read: a frame of 16.7 ms is some 16,700 of them.
@@ -65,7 +67,8 @@ TEST_F(VgaTiming, PollingInputStatusEndsAtTheRetraceAndAtActiveDisplay) {
     // In the retrace the display is off; polling bit 0 waits for the next frame's first line.
     EXPECT_TRUE(vga::in(0x3DA) & 0x01);
     reads = 0;
-    while (vga::in(0x3DA) & 0x01) ++reads;
+    while (vga::in(0x3DA) & 0x01)
+        ++reads;
     EXPECT_GT(reads, 500); // the rest of the blanking: some 33 lines of 32 microseconds
     EXPECT_FALSE(vga.displayDisabled());
 }
@@ -78,7 +81,8 @@ TEST_F(VgaTiming, BeamWaitsEndWhereThePollingLoopsWould) {
     vga::waitDisplayActive();
     EXPECT_FALSE(vga.displayDisabled());
     // From line 490 to the next frame's line 0: 35 lines of 800 dots.
-    EXPECT_NEAR(static_cast<double>(machine.timePicoseconds() - retraceAt), 35 * 800 / 25.175e6 * 1e12, 1.0);
+    EXPECT_NEAR(static_cast<double>(machine.timePicoseconds() - retraceAt),
+                35 * 800 / 25.175e6 * 1e12, 1.0);
     const int64_t activeAt = machine.timePicoseconds();
     vga::waitDisplayActive(); // already active: no time passes
     EXPECT_EQ(machine.timePicoseconds(), activeAt);
@@ -95,9 +99,11 @@ TEST_F(VgaTiming, EveryRetraceReachesTheHostWithConsecutiveFrameNumbers) {
         frames.push_back(frame);
         EXPECT_EQ(m.frame(), frame + 1);
     };
-    for (int i = 0; i < 3; ++i) vga::waitRetraceStart();
+    for (int i = 0; i < 3; ++i)
+        vga::waitRetraceStart();
     bios::setVideoMode(0x12);
-    for (int i = 0; i < 3; ++i) vga::waitRetraceStart();
+    for (int i = 0; i < 3; ++i)
+        vga::waitRetraceStart();
     EXPECT_EQ(frames, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -115,7 +121,7 @@ TEST_F(VgaTiming, AModeChangeMidFrameGoesOnWithTheNewTiming) {
 
 TEST_F(VgaTiming, ATimingWithoutARetraceLineStillEndsItsWaits) {
     vga::out(0x3D4, 0x11);
-    vga::out(0x3D5, 0x00); // unprotect
+    vga::out(0x3D5, 0x00);    // unprotect
     vga::outw(0x3D4, 0x0506); // vertical total 0105h + 2 lines (overflow from text mode)
     vga::outw(0x3D4, 0xFF10); // retrace start far beyond it
     vga::outw(0x3D4, 0x8407); // overflow: retrace start bits 8 and 9

@@ -42,7 +42,7 @@ inline constexpr uint16_t digit(int d) {
 } // namespace key
 
 class TestHost : public platform::Host {
-public:
+  public:
     static constexpr int ScriptEnded = 3; // the headless host's status for the same case
 
     // Keys still to type, one each time the program wants a key and none waits.
@@ -52,12 +52,12 @@ public:
     // Ends the run with ScriptEnded after this many retraces; 0: no limit.
     uint64_t maxFrames = 100'000;
 
-    uint64_t retraces = 0;       // onRetrace calls so far
-    uint64_t lastFrame = 0;      // the frame number of the latest one
-    int keysWanted = 0;          // onKeyWanted calls so far
-    bool scriptUsedUp = false;   // the run ended because a key was wanted after the script
-    bool frameLimitHit = false;  // the run ended at maxFrames
-    std::string console;         // everything printed through DOS, code page 437 bytes
+    uint64_t retraces = 0;      // onRetrace calls so far
+    uint64_t lastFrame = 0;     // the frame number of the latest one
+    int keysWanted = 0;         // onKeyWanted calls so far
+    bool scriptUsedUp = false;  // the run ended because a key was wanted after the script
+    bool frameLimitHit = false; // the run ended at maxFrames
+    std::string console;        // everything printed through DOS, code page 437 bytes
     std::vector<std::string> diagnostics;
 
     // Optional hooks, called before the host's own handling.

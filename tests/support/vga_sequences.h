@@ -32,7 +32,9 @@ inline void enterUnchained320x240() {
 }
 
 // The Map Mask, as the program sets it: Sequencer index 02h.
-inline void selectPlanes(uint8_t mask) { vga::outw(0x3C4, static_cast<uint16_t>(mask << 8 | 0x02)); }
+inline void selectPlanes(uint8_t mask) {
+    vga::outw(0x3C4, static_cast<uint16_t>(mask << 8 | 0x02));
+}
 
 // Start address, low byte first as the page flip writes it.
 inline void setStartAddress(uint16_t address) {
