@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/bios.h"
@@ -105,6 +106,44 @@ TEST_F(VgaRegisters, NewStartAddressTakesEffectOnlyAtTheNextRetrace) {
     vga::waitRetraceStart();
     EXPECT_EQ(machine.frame(), frame + 1);
     EXPECT_EQ(vga.latchedStartAddress(), 0x4B00);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the program writes, the adapter keeps going: every port of the
+// adapter with any value, stores anywhere, waits and scanouts in between.
+TEST(VgaRobustness, AnyRegisterValuesLeaveScanoutAndWaitsWorking) {
+    test::TestHost host;
+    host.maxFrames = 0;
+    platform::Machine machine(host);
+    auto picture = std::make_unique<platform::Picture>();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return seed >> 8;
+    };
+    const uint16_t ports[] = {0x3C0, 0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9,
+                              0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3B4, 0x3B5, 0x3DA, 0x3BA};
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < 60; ++i)
+            vga::out(ports[next() % 16], static_cast<uint8_t>(next()));
+        for (int i = 0; i < 20; ++i)
+            vga::writeWord(static_cast<uint16_t>(next()), static_cast<uint16_t>(next()));
+        vga::fillBytes(static_cast<uint16_t>(next()), 0x5A, next() % 70000);
+        const uint64_t frame = machine.frame();
+        vga::waitRetraceStart();
+        ASSERT_EQ(machine.frame(), frame + 1);
+        vga::waitDisplayActive();
+        vga::in(static_cast<uint16_t>(ports[next() % 16]));
+        machine.scanout(*picture);
+        ASSERT_GE(picture->width, 1);
+        ASSERT_LE(picture->width, platform::Picture::MaxWidth);
+        ASSERT_GE(picture->height, 1);
+        ASSERT_LE(picture->height, platform::Picture::MaxHeight);
+        if (round % 50 == 0) bios::setVideoMode(static_cast<uint8_t>(next()));
+    }
 }
 
 } // namespace
