@@ -107,6 +107,12 @@ int runUnpack(const std::vector<std::string>& args) {
         const auto png = vlt::encodeRecordPng(file.records[n]);
         vlt::writeFileAtomically(dir / recordFileName(n + 1, file.records.size()), png);
     }
+    // Left over from an earlier, longer unpack, they would be packed too.
+    const std::size_t pictures = vlt::expandInputs({dir}).size();
+    if (pictures > file.records.size())
+        std::cerr << "vlt: warning: " << dir.string() << " also holds "
+                  << pictures - file.records.size()
+                  << " other pictures, which packing the folder would take in too\n";
     return 0;
 }
 
@@ -173,6 +179,11 @@ int runPack(const std::vector<std::string>& args) {
         throw;
     }
     vlt::writePhotoFile(output, records);
+    // Unpacked records go back as they are, strip pixels and all; say so.
+    const vlt::PhotoFile written{records, records.size() * vlt::RecordSize, 0};
+    for (const auto& problem : vlt::findProblems(written, output))
+        if (problem.find(": record ") != std::string::npos)
+            std::cerr << "vlt: warning: " << problem << "\n";
     return 0;
 }
 
