@@ -8,14 +8,14 @@ Photo landscapeScene(Rng& rng) {
         double sunElevation, exposure;
     };
     const Mood moods[] = {
-        {srgb(38, 88, 178), srgb(196, 220, 238), srgb(255, 244, 220), srgb(255, 255, 255),
-         srgb(150, 165, 190), srgb(20, 60, 80), 0.55, 1.15},
+        {srgb(22, 70, 165), srgb(160, 195, 230), srgb(255, 244, 220), srgb(255, 255, 255),
+         srgb(140, 155, 185), srgb(10, 45, 70), 0.55, 1.05},
         {srgb(52, 92, 165), srgb(250, 205, 150), srgb(255, 190, 110), srgb(255, 225, 185),
          srgb(120, 110, 140), srgb(30, 50, 70), 0.12, 1.1},
         {srgb(34, 36, 100), srgb(245, 150, 115), srgb(255, 150, 90), srgb(255, 180, 150),
          srgb(90, 70, 110), srgb(25, 30, 55), 0.04, 1.25},
-        {srgb(110, 145, 190), srgb(225, 230, 236), srgb(255, 250, 235), srgb(245, 248, 252),
-         srgb(150, 160, 175), srgb(40, 70, 85), 0.35, 1.1},
+        {srgb(70, 115, 175), srgb(200, 212, 225), srgb(255, 250, 235), srgb(245, 248, 252),
+         srgb(140, 150, 168), srgb(25, 55, 70), 0.35, 1.0},
     };
     const Mood& mood = moods[rng.below(4)];
     const int seed = int(rng.next() & 0xFFFF);
@@ -65,9 +65,9 @@ Photo landscapeScene(Rng& rng) {
         return mixd(tops[std::size_t(k)][std::size_t(i)], tops[std::size_t(k)][std::size_t(i) + 1],
                     t);
     };
-    const Vec3 rock[Layers] = {srgb(120, 112, 118), srgb(100, 98, 86), srgb(58, 84, 52),
+    const Vec3 rock[Layers] = {srgb(112, 100, 96), srgb(88, 84, 70), srgb(58, 84, 52),
                                srgb(20, 40, 26)};
-    const double haze[Layers] = {0.3, 0.2, 0.1, 0.04};
+    const double haze[Layers] = {0.22, 0.14, 0.07, 0.03};
     const Vec3 shadowTint = mix(mood.zenith, Vec3{0.1, 0.1, 0.1}, 0.4) * 0.9;
     const double sunSide = sunX < 0 ? -1 : 1;
     const double snowLine = rng.uniform(48, 62);
