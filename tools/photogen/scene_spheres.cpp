@@ -105,10 +105,10 @@ Vec3 trace(const World& w, Vec3 o, Vec3 d, int depth) {
         }
     const double diffuse = lit * std::max(0.0, dot(n, light));
     const Vec3 half = normalize(light - d);
-    const double spec = lit * std::pow(std::max(0.0, dot(n, half)), b.shine);
+    const double specular = lit * std::pow(std::max(0.0, dot(n, half)), b.shine);
     const double ambient = 0.25 * (0.6 + 0.4 * n.y);
     Vec3 c = b.colour * (w.sky.sunColour * diffuse + w.sky.zenith * ambient) * (1 - b.mirror);
-    c += w.sky.sunColour * (spec * (0.6 + b.mirror * 2));
+    c += w.sky.sunColour * (specular * (0.6 + b.mirror * 2));
     if (depth > 0 && b.mirror > 0) {
         const double cosi = std::max(0.0, -dot(d, n));
         const double fresnel = b.mirror + (1 - b.mirror) * std::pow(1 - cosi, 5) * 0.6;
