@@ -152,6 +152,7 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
         const int cursorFirst = crtc_[0x0A] & 0x1F;
         const int cursorLast = crtc_[0x0B] & 0x1F;
         const int scanShift = (crtc_[0x09] & 0x80) ? 1 : 0;
+        const int underlineRow = crtc_[0x14] & 0x1F;
         for (int y = 0; y < g.height; ++y) {
             int lineInRow;
             const uint32_t counter = rowCounter(y, &lineInRow);
@@ -169,9 +170,12 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
                     bg &= 0x07;
                     if ((at & 0x80) && !blinkShown) glyph = 0;
                 }
-                if (cursorShown && counter + c == cursorAt && glyphLine >= cursorFirst &&
-                    glyphLine <= cursorLast)
-                    glyph = 0xFF;
+                // Blue on black underlines when the underline row lies inside the cell
+                // (the colour modes put it below, so it never shows there).
+                bool wholeRow = glyphLine == underlineRow && (at & 0x77) == 0x01;
+                wholeRow = wholeRow || (cursorShown && counter + c == cursorAt &&
+                                        glyphLine >= cursorFirst && glyphLine <= cursorLast);
+                if (wholeRow) glyph = 0xFF;
                 const uint32_t fore = colours16[fg];
                 const uint32_t back = colours16[bg];
                 for (int b = 0; b < 8; ++b)
@@ -179,7 +183,7 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
                 if (dots == 9) {
                     // Line-drawing characters carry their last column into the ninth.
                     const bool extend = lineGraphics && ch >= 0xC0 && ch <= 0xDF;
-                    out[8] = (extend && (glyph & 0x01)) || (glyph == 0xFF) ? fore : back;
+                    out[8] = (extend && (glyph & 0x01)) || wholeRow ? fore : back;
                 }
                 out += dots;
             }

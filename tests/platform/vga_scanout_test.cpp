@@ -129,6 +129,28 @@ TEST_F(VgaScanout, TextModeDrawsGlyphCellsOfNineBySixteen) {
     EXPECT_EQ(machine.bios().cursorColumn(), 3);
 }
 
+TEST_F(VgaScanout, TextCursorBlinksOnScanLines13And14OfItsCell) {
+    const uint8_t text[] = {'a', 'b', '$'};
+    dos::printString(text);
+    const int x = 2 * 9; // the cell behind "ab"
+    auto cursorLit = [&] {
+        machine.scanout(*picture);
+        bool lit = true;
+        for (int dot = 0; dot < 9; ++dot)
+            for (int line : {13, 14})
+                lit = lit && at(x + dot, line) == shown(0x07);
+        return lit && at(x, 12) == shown(0x00);
+    };
+    EXPECT_TRUE(cursorLit());
+    for (int i = 0; i < 8; ++i)
+        vga::waitRetraceStart();
+    EXPECT_TRUE(machine.pictureChanged()); // the blink alone changes the picture
+    EXPECT_FALSE(cursorLit());
+    for (int i = 0; i < 8; ++i)
+        vga::waitRetraceStart();
+    EXPECT_TRUE(cursorLit());
+}
+
 TEST_F(VgaScanout, ScreenOffAndPaletteLoadShowNoPicture) {
     bios::setVideoMode(0x12);
     distinctDac();
