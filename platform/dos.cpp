@@ -273,6 +273,7 @@ dos::Result Dos::seek(uint16_t handle, uint32_t offset) {
 dos::Result Dos::read(uint16_t handle, void* buffer, uint16_t count) {
     int* fd = slot(handle);
     if (!fd) return {true, ErrorInvalidHandle};
+    if (!buffer && count) return {true, ErrorAccessDenied};
     uint8_t* to = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
