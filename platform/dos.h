@@ -19,7 +19,8 @@ Result seek(uint16_t handle, uint16_t offsetHigh, uint16_t offsetLow); // 42h, A
 Result read(uint16_t handle, void* buffer, uint16_t count);            // 3Fh: AX = bytes read
 void closeFile(uint16_t handle);                                       // 3Eh
 
-// Conventional memory in 16-byte paragraphs.
+// Conventional memory in 16-byte paragraphs. A segment that starts no block
+// of the program's gives carry with error 9 (invalid memory block).
 Result resizeMemory(uint16_t segment, uint16_t paragraphs); // 4Ah: AX = largest possible on failure
 Result allocateMemory(uint16_t paragraphs);                 // 48h: AX = segment, or largest free
 Result freeMemory(uint16_t segment);                        // 49h
