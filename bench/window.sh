@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The window host under Xvfb on the sample report, without an audio device:
+# the time from the start of the process to the first presented frame, and
+# the share of one core the process takes in the menu, during transitions and
+# on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
+# phase). Targets, at the starting scale of 1x: first frame under 200 ms, at
+# most 2% of a core in the menu, 5% during transitions; the other scales are
+# reported beside it.
+# Usage: bench/window.sh BUILD_DIR [SCALE...]   (default 1 2; PHASE_SECONDS, default 15)
+set -uo pipefail
+build=$(cd "${1:-build}" && pwd)
+scales=("${@:2}")
+[ ${#scales[@]} -gt 0 ] || scales=(1 2)
+seconds=${PHASE_SECONDS:-15}
+here=$(cd "$(dirname "$0")" && pwd)
+vellorum="$build/vellorum"
+sample="$build/sample"
+[ -x "$vellorum" ] || { echo "window: $vellorum not built" >&2; exit 1; }
+for tool in Xvfb xdotool cc; do
+    command -v "$tool" >/dev/null || { echo "window: $tool missing (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pid=""
+xvfb=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "window: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+cc -O2 -shared -fPIC -o "$work/first_present.so" "$here/window_first_present.c" -ldl || exit 1
+
+status=0
+ticks=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat"; }
+key() { xdotool key --delay 0 "$@"; }
+# Prints the share of one core (percent) over `seconds` of wall time; with
+# arguments, types those keys one after another, one every 0.9 s, meanwhile.
+measure() {
+    local t0 c0 t1 c1
+    t0=$(date +%s%N); c0=$(cpu_ticks)
+    if [ $# -gt 0 ]; then
+        local end=$((t0 + seconds * 1000000000)) i=0 keys=("$@")
+        while [ "$(date +%s%N)" -lt "$end" ]; do
+            key "${keys[i % ${#keys[@]}]}"
+            i=$((i + 1))
+            sleep 0.9
+        done
+    else
+        sleep "$seconds"
+    fi
+    t1=$(date +%s%N); c1=$(cpu_ticks)
+    awk -v c="$((c1 - c0))" -v hz="$ticks" -v t="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (t / 1e9) }'
+}
+
+# One scale: the first frame, then the three phases of one run.
+run_scale() {
+    local scale=$1 first_us menu transitions text window exit_status late emulated firsts mark run
+    # --- Start to the first presented frame: the median of five starts.
+    firsts=()
+    for run in 1 2 3 4 5; do
+        mark="$work/first.$run"
+        rm -f "$mark" "$mark.start"
+        VELLORUM_FIRST_PRESENT_FILE="$mark" LD_PRELOAD="$work/first_present.so" \
+            bash -c 'date +%s%N >"$0.start"; exec "$@"' "$mark" \
+            "$vellorum" --no-sound --scale "$scale" -C "$sample" >/dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 200); do [ -s "$mark" ] && break; sleep 0.02; done
+        kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
+        [ -s "$mark" ] || { echo "window: no frame was presented within 4 s" >&2; exit 1; }
+        firsts+=($((($(cat "$mark") - $(cat "$mark.start")) / 1000)))
+    done
+    first_us=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
+
+    # --- CPU share in each phase of one run.
+    "$vellorum" --no-sound --scale "$scale" --stats -C "$sample" >"$work/run.out" 2>"$work/run.err" &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellorum$' | head -n1)
+    [ -n "$window" ] || { echo "window: no window appeared" >&2; cat "$work/run.err" >&2; exit 1; }
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" 10 10
+    sleep 0.5
+
+    key 1 # the prompt: no music
+    sleep 1.5
+    menu=$(measure)
+    # Row 0's list has four photos: forward to the last and back, a transition
+    # (49 frames, about 0.82 s) every 0.9 s.
+    for _ in 1 2 3 4 5 6; do key Up; sleep 0.05; done
+    key Return
+    sleep 1.5
+    transitions=$(measure equal equal equal minus minus minus)
+    sleep 0.5 # let the last transition end: Esc during one is dropped
+    key Escape
+    sleep 1.5
+    for _ in 1 2 3 4 5 6 7 8; do key Down; sleep 0.05; done
+    key Return # the four-page text
+    sleep 2
+    text=$(measure)
+    key Escape # the text fades out and the menu in: keys typed meanwhile are dropped
+    sleep 2.5
+    key Escape # leaves the program; the final screen stays until a key
+    sleep 2
+    key space
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { echo "window: the program did not end" >&2; kill "$pid"; }
+    wait "$pid"
+    exit_status=$?
+    pid=""
+
+    late=$(sed -n 's/^vellorum: frames late or dropped //p' "$work/run.err")
+    emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/run.err")
+    printf 'window host at %dx under Xvfb, no sound (%s s a phase)\n' "$scale" "$seconds"
+    printf '  start to first presented frame  %6.1f ms   (target < 200)\n' "$(awk -v u="$first_us" 'BEGIN { print u / 1000 }')"
+    printf '  menu                            %6s %%    (target <= 2)\n' "$menu"
+    printf '  transitions                     %6s %%    (target <= 5)\n' "$transitions"
+    printf '  text page                       %6s %%\n' "$text"
+    printf '  frames emulated %s, late or dropped %s, exit status %s\n' "${emulated:-?}" "${late:-?}" "$exit_status"
+
+    [ "$scale" -eq 1 ] || return 0 # the targets hold for the starting scale
+    awk -v u="$first_us" 'BEGIN { exit !(u < 200000) }' || { echo "window: first frame too late" >&2; status=1; }
+    awk -v m="$menu" 'BEGIN { exit !(m <= 2) }' || { echo "window: menu above 2% of a core" >&2; status=1; }
+    awk -v m="$transitions" 'BEGIN { exit !(m <= 5) }' || { echo "window: transitions above 5% of a core" >&2; status=1; }
+    [ "$exit_status" -eq 0 ] || { echo "window: exit status $exit_status" >&2; status=1; }
+}
+
+for scale in "${scales[@]}"; do run_scale "$scale"; done
+exit $status
