@@ -301,14 +301,14 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     if (now > target + RebaseAfterNanoseconds) {
         realOrigin_ = now - virtualNow;
         target = now;
-        ++stats_.framesLate;
+        ++stats_.framesLate; fprintf(stderr, "REBASE frame %llu\n", (unsigned long long)frame);
     } else if (now > target + frameNanoseconds) {
-        ++stats_.framesLate; // dropped: the next changed picture is shown instead
+        ++stats_.framesLate; fprintf(stderr, "DROP frame %llu by %.3f\n", (unsigned long long)frame, (now-target)/1e6); // dropped: the next changed picture is shown instead
     } else {
         bool changed = machine.pictureChanged();
         if (changed || repaint_ || !havePicture_) present(machine, changed || !havePicture_);
         ++stats_.framesPresented;
-        if (monotonicNow() > target) ++stats_.framesLate;
+        if (monotonicNow() > target) { ++stats_.framesLate; fprintf(stderr, "LATE frame %llu by %.3f ms changed %d work %.3f\n", (unsigned long long)frame, (monotonicNow()-target)/1e6, (int)changed, (monotonicNow()-wokeAt_)/1e6); }
     }
     stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
 
