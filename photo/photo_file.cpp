@@ -6,6 +6,7 @@
 #include "platform/diag.h"
 #include "platform/dos.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 
 namespace {
@@ -82,7 +83,7 @@ void loadPhoto() {
 }
 
 void setPhotoPalette() {
-    vga::out(0x3C8, 0);
+    vga::out(vga::DacWriteIndex, 0);
     for (uint8_t level : photoPalette)
-        vga::out(0x3C9, level);
+        vga::out(vga::DacData, level);
 }

@@ -6,24 +6,16 @@
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 
 namespace {
 
-constexpr uint16_t SequencerIndex = 0x3C4;
-constexpr uint16_t SequencerData = 0x3C5;
-constexpr uint16_t MiscOutput = 0x3C2;
-constexpr uint16_t CrtcIndex = 0x3D4;
-constexpr uint16_t CrtcData = 0x3D5;
-constexpr uint8_t MapMask = 0x02;
+using namespace vga;
 
 constexpr uint16_t PhotoAreaOffset = 2400; // rows 30..229 of a page
 constexpr uint16_t Page0Photo = 2400;
 constexpr uint16_t Page1Photo = 21600;
-
-void selectMapMask(uint8_t planes) {
-    vga::outw(SequencerIndex, static_cast<uint16_t>(planes << 8 | MapMask));
-}
 
 } // namespace
 
@@ -35,7 +27,7 @@ void enterPhotoScreen() {
     screenOff();
     vga::outw(SequencerIndex, 0x0604); // chain-4 and odd/even off
     vga::outw(SequencerIndex, 0x0100); // synchronous reset while the clock changes
-    vga::out(MiscOutput, 0xE3);        // 25 MHz dot clock, 480-line sync polarity
+    vga::out(MiscOutputPort, 0xE3);    // 25 MHz dot clock, 480-line sync polarity
     vga::outw(SequencerIndex, 0x0300);
     vga::out(CrtcIndex, 0x11); // lift the write protection of CRTC 0..7
     vga::out(CrtcData, vga::in(CrtcData)&0x7F);
@@ -43,7 +35,7 @@ void enterPhotoScreen() {
     for (int i = 0; i < 20; i += 2)
         vga::outw(CrtcIndex, static_cast<uint16_t>(data::PhotoCrtcTable[i + 1] << 8 |
                                                    data::PhotoCrtcTable[i]));
-    selectMapMask(0x0F);
+    vga::setMapMask(0x0F);
     vga::fillWords(0, 0, 32768); // both pages and the rest of the 64 KB
     screenOn();
 }
@@ -52,7 +44,7 @@ void writeLinearToPage(const uint8_t* source, int rows, uint16_t destination) {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 80; ++column) {
             for (int plane = 0; plane < 4; ++plane) {
-                selectMapMask(static_cast<uint8_t>(1 << plane));
+                vga::setMapMask(static_cast<uint8_t>(1 << plane));
                 vga::writeByte(destination, source[plane]);
             }
             ++destination;
@@ -65,7 +57,7 @@ void presentPhotoFrame(const uint8_t* frame) {
     // One pass per plane, two plane bytes per store: pixels 8k+p and 8k+p+4
     // are neighbours in plane p.
     for (int plane = 0; plane < 4; ++plane) {
-        selectMapMask(static_cast<uint8_t>(1 << plane));
+        vga::setMapMask(static_cast<uint8_t>(1 << plane));
         const uint8_t* source = frame + plane;
         uint16_t destination = hiddenPageOffset;
         for (int k = 0; k < 8000; ++k, source += 8, destination += 2)

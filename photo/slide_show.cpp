@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 
 namespace {
@@ -92,9 +93,9 @@ void runMosaicSteps(uint16_t frames, int16_t step) {
 
 // No retrace wait of its own: the frames around it pace it.
 void setFadedPalette(uint16_t level) {
-    vga::out(0x3C8, FirstFadedEntry);
+    vga::out(vga::DacWriteIndex, FirstFadedEntry);
     for (int i = FirstFadedEntry * 3; i < 768; ++i)
-        vga::out(0x3C9, static_cast<uint8_t>((photoPalette[i] * level) >> 4));
+        vga::out(vga::DacData, static_cast<uint8_t>((photoPalette[i] * level) >> 4));
 }
 
 void transitionToPhoto() {

@@ -7,13 +7,12 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 #include "textpages/textpages.h"
 
 namespace {
 
-constexpr uint16_t SequencerIndex = 0x3C4;
-constexpr uint8_t MapMask = 0x02;
 constexpr uint8_t LabelPlaneMask = 0x04;             // labels live in plane 2 alone
 constexpr uint16_t MenuBackgroundShownBytes = 38160; // rows 0..476
 constexpr uint32_t ScreenBytes = 38400;              // 480 rows of 80
@@ -66,10 +65,6 @@ constexpr MenuAction MenuActionTable[data::MenuRows] = {
 };
 // clang-format on
 
-void selectMapMask(uint8_t planes) {
-    vga::outw(SequencerIndex, static_cast<uint16_t>(planes << 8 | MapMask));
-}
-
 void openSlideShow(uint16_t listOffset) {
     currentList = &data::PhotoLists[listOffset];
     fadeOut(data::MenuPalette);
@@ -79,7 +74,7 @@ void openSlideShow(uint16_t listOffset) {
 void openText(uint16_t offset) {
     textStartOffset = offset;
     fadeOut(data::MenuPalette);
-    selectMapMask(0x0F);
+    vga::setMapMask(0x0F);
     vga::fillBytes(0, 0, ScreenBytes);
     drawTextBanner();
     fadeIn(data::TextPalette);
@@ -138,7 +133,7 @@ void prepareMenuScreen() {
     // to the menu any number of times leaves the stack as it was.
     for (;;) {
         for (int k = 0; k < 4; ++k) {
-            selectMapMask(static_cast<uint8_t>(1 << k));
+            vga::setMapMask(static_cast<uint8_t>(1 << k));
             vga::copyBytes(0, data::MenuBackground[k], MenuBackgroundShownBytes);
         }
         for (int row = 0; row < data::MenuRows; ++row)
@@ -153,7 +148,7 @@ void drawMenuRow(int row, bool highlighted) {
     uint16_t cell = static_cast<uint16_t>(FirstLabelCell + LabelRowStride * row);
     for (int column = 0; column < data::MenuColumns; ++column, ++cell) {
         const int glyph = data::MenuLabelTable[row][column] - 32;
-        selectMapMask(LabelPlaneMask);
+        vga::setMapMask(LabelPlaneMask);
         if (highlighted)
             drawGlyphInverted(glyph, cell);
         else

@@ -2,18 +2,10 @@
 // the start of a vertical retrace, so the DAC changes while the beam is off
 // the screen, and a fade lasts a number of frames, not a span of time.
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 
-namespace {
-constexpr uint16_t AttributePort = 0x3C0;
-constexpr uint16_t SequencerIndex = 0x3C4;
-constexpr uint16_t SequencerData = 0x3C5;
-constexpr uint16_t DacWriteIndex = 0x3C8;
-constexpr uint16_t DacData = 0x3C9;
-constexpr uint16_t InputStatus1 = 0x3DA;
-constexpr uint8_t ClockingMode = 0x01;
-constexpr uint8_t ScreenDisable = 0x20;
-} // namespace
+using namespace vga;
 
 uint8_t workingPalette[48];
 
@@ -80,13 +72,13 @@ void clearDac() {
 }
 
 void screenOff() {
-    vga::out(SequencerIndex, ClockingMode);
+    vga::out(SequencerIndex, SeqClockingMode);
     const uint8_t value = vga::in(SequencerData);
-    vga::out(SequencerData, value | ScreenDisable);
+    vga::out(SequencerData, value | ScreenDisableBit);
 }
 
 void screenOn() {
-    vga::out(SequencerIndex, ClockingMode);
+    vga::out(SequencerIndex, SeqClockingMode);
     const uint8_t value = vga::in(SequencerData);
-    vga::out(SequencerData, value & static_cast<uint8_t>(~ScreenDisable));
+    vga::out(SequencerData, value & static_cast<uint8_t>(~ScreenDisableBit));
 }

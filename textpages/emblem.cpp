@@ -3,6 +3,7 @@
 // reader waits. Its state lives for the whole run and is never reset.
 #include "data/tables.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "textpages/textpages.h"
 
 namespace {
@@ -22,8 +23,12 @@ constexpr int16_t CentreRow = 134;
 constexpr int16_t WindowColumns = 80;
 constexpr int16_t WindowRows = 200;
 
-int16_t sine(uint8_t angle) { return data::EmblemSineTable[angle]; }
-int16_t cosine(uint8_t angle) { return data::EmblemSineTable[angle + 64]; }
+int16_t sine(uint8_t angle) {
+    return data::EmblemSineTable[angle];
+}
+int16_t cosine(uint8_t angle) {
+    return data::EmblemSineTable[angle + 64];
+}
 
 void plot(int16_t x, int16_t y, uint8_t value) {
     if (y < 0 || y >= WindowRows || x < 0 || x >= WindowColumns) return;
@@ -38,7 +43,9 @@ void drawEdges(const EmblemPoint points[8], uint8_t value) {
     }
 }
 
-int16_t sign(int16_t v) { return static_cast<int16_t>((v > 0) - (v < 0)); }
+int16_t sign(int16_t v) {
+    return static_cast<int16_t>((v > 0) - (v < 0));
+}
 
 } // namespace
 
@@ -105,11 +112,12 @@ void drawEmblemLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t valu
 }
 
 void animateEmblemFrame() {
-    vga::outw(0x3C4, 0x0602); // Map Mask: planes 1 and 2
+    vga::setMapMask(0x06); // planes 1 and 2
     projectEmblem(emblem.shownAngle[0], emblem.shownAngle[1], emblem.shownAngle[2],
                   emblem.erasePoints);
     drawEdges(emblem.erasePoints, 0x00);
-    for (int i = 0; i < 3; ++i) emblem.shownAngle[i] = emblem.angle[i];
+    for (int i = 0; i < 3; ++i)
+        emblem.shownAngle[i] = emblem.angle[i];
     projectEmblem(emblem.angle[0], emblem.angle[1], emblem.angle[2], emblem.drawPoints);
     drawEdges(emblem.drawPoints, 0xFF);
     for (int i = 0; i < 3; ++i)

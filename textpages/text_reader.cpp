@@ -4,6 +4,7 @@
 #include "data/data.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
+#include "platform/vga_ports.h"
 #include "shell/shell.h"
 #include "textpages/textpages.h"
 
@@ -24,13 +25,11 @@ constexpr uint8_t ScanEsc = 0x01;
 constexpr uint8_t ScanDown = 0x50;
 constexpr int LinesPerPage = 25;
 constexpr int Columns = 80;
-constexpr uint16_t TextAreaOffset = 400;  // row 5, column 0
-constexpr uint16_t LineStride = 1040;     // 13 scan lines of 80 bytes
-constexpr uint16_t TextAreaBytes = 26800; // rows 0..334 of one plane
-constexpr uint16_t BannerOffset = 26800;  // screen row 335
+constexpr uint16_t TextAreaOffset = 400;     // row 5, column 0
+constexpr uint16_t LineStride = 1040;        // 13 scan lines of 80 bytes
+constexpr uint16_t TextAreaBytes = 26800;    // rows 0..334 of one plane
+constexpr uint16_t BannerOffset = 26800;     // screen row 335
 constexpr uint16_t BannerShownBytes = 11520; // banner rows 0..143
-
-void setMapMask(uint8_t planes) { vga::outw(0x3C4, static_cast<uint16_t>(planes << 8 | 0x02)); }
 
 // One pass per retrace: an emblem frame, then a look at the keyboard. Keys
 // stay queued while a page is drawn and are served here in order. Returns
@@ -50,7 +49,7 @@ void drawCharacter(uint8_t code) {
     // A line longer than the screen would run into the next line's cells:
     // nothing is drawn past the last column, the rest of the line is skipped.
     if (column >= Columns) return;
-    setMapMask(0x08);
+    vga::setMapMask(0x08);
     const int glyph = (code >= 0x20 && code <= 0x7A) ? code - 0x20 : 0;
     drawGlyph(glyph, static_cast<uint16_t>(TextAreaOffset + LineStride * pageLine + column));
 }
@@ -65,7 +64,7 @@ void loadTextPages() {
 
 void drawTextBanner() {
     for (int plane = 0; plane < 4; ++plane) {
-        setMapMask(static_cast<uint8_t>(1 << plane));
+        vga::setMapMask(static_cast<uint8_t>(1 << plane));
         vga::copyBytes(BannerOffset, data::TextBanner + plane * data::BannerPlaneSize,
                        BannerShownBytes);
     }
@@ -93,7 +92,7 @@ void runTextPageReader() {
         if (++pageLine < LinesPerPage) continue;
         if (waitForKey(true)) return;
         pageLine = 0;
-        setMapMask(0x08);
+        vga::setMapMask(0x08);
         vga::fillBytes(0, 0, TextAreaBytes);
     }
 }
