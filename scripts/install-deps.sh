@@ -17,7 +17,7 @@ for group in "$@"; do
     bench) pkgs+=(xvfb xdotool imagemagick valgrind) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     video) pkgs+=(ffmpeg) ;;
-    deb)   pkgs+=(dpkg-dev file) ;;
+    deb)   pkgs+=(dpkg-dev file desktop-file-utils) ;;
     art)   pkgs+=(python3-pil python3-numpy fonts-dejavu-core) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
