@@ -284,16 +284,22 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     (void)frame;
     ++stats_.framesEmulated;
     const int64_t virtualNow = machine.timePicoseconds() / 1000;
-    int64_t now = monotonicNow();
     if (!paced_) {
+        // The first picture sets the pace: the window's first surface takes
+        // a while, and real time starts once it is on show.
         paced_ = true;
-        realOrigin_ = now - virtualNow;
-        wokeAt_ = now;
+        present(machine, true);
+        ++stats_.framesPresented;
+        wokeAt_ = monotonicNow();
+        realOrigin_ = wokeAt_ - virtualNow;
         if (audioDevice_ != 0 && !audioStarted_) {
             SDL_PauseAudioDevice(audioDevice_, 0);
             audioStarted_ = true;
         }
+        handleEvents(machine);
+        return;
     }
+    int64_t now = monotonicNow();
     int64_t target = realOrigin_ + virtualNow;
     const double rate = machine.refreshRate();
     const int64_t frameNanoseconds = rate > 1.0 ? static_cast<int64_t>(1e9 / rate) : 16'666'667;
@@ -301,14 +307,14 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     if (now > target + RebaseAfterNanoseconds) {
         realOrigin_ = now - virtualNow;
         target = now;
-        ++stats_.framesLate; fprintf(stderr, "REBASE frame %llu\n", (unsigned long long)frame);
+        ++stats_.framesLate;
     } else if (now > target + frameNanoseconds) {
-        ++stats_.framesLate; fprintf(stderr, "DROP frame %llu by %.3f\n", (unsigned long long)frame, (now-target)/1e6); // dropped: the next changed picture is shown instead
+        ++stats_.framesLate; // dropped: the next changed picture is shown instead
     } else {
         bool changed = machine.pictureChanged();
         if (changed || repaint_ || !havePicture_) present(machine, changed || !havePicture_);
         ++stats_.framesPresented;
-        if (monotonicNow() > target) { ++stats_.framesLate; fprintf(stderr, "LATE frame %llu by %.3f ms changed %d work %.3f\n", (unsigned long long)frame, (monotonicNow()-target)/1e6, (int)changed, (monotonicNow()-wokeAt_)/1e6); }
+        if (monotonicNow() > target) ++stats_.framesLate;
     }
     stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
 

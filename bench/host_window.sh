@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The window host under Xvfb on the sample report: the share of one core it
+# takes while the menu (mode 12h) waits for a key, over IDLE_SECONDS (20) of
+# wall time, and its --stats (every retrace presented, none late); then the
+# time from a key event to the program (bench_host_window_keys).
+# Targets: at most 2% of a core, no frame late or dropped, keys within a frame.
+# Usage: bench/host_window.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "${1:-build}" && pwd)
+seconds=${IDLE_SECONDS:-20}
+vellorum="$build/vellorum"
+[ -x "$vellorum" ] || { echo "host_window: $vellorum not built" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "host_window: $tool missing (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pid=""
+xvfb=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "host_window: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+status=0
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+"$vellorum" --stats --scale 1 -C "$build/sample" >/dev/null 2>"$work/stats" &
+pid=$!
+xdotool search --sync --onlyvisible --name '^Vellorum$' >/dev/null
+sleep 1
+xdotool key Return # no music; on to the menu
+sleep 3            # the menu fades in
+before=$(cpu_ticks "$pid")
+sleep "$seconds"
+after=$(cpu_ticks "$pid")
+kill -TERM "$pid"
+wait "$pid"
+pid=""
+share=$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+echo "menu waiting in a window (1x, sound device open): ${share}% of a core over ${seconds} s"
+sed -n 's/^vellorum: //p' "$work/stats" | grep -E "frames|underruns|cpu|slowest"
+emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/stats")
+presented=$(sed -n 's/^vellorum: frames presented //p' "$work/stats")
+late=$(sed -n 's/^vellorum: frames late or dropped //p' "$work/stats")
+awk -v s="$share" 'BEGIN { exit !(s <= 2.0) }' || { echo "host_window: over 2% of a core"; status=1; }
+[ "$emulated" = "$presented" ] || { echo "host_window: not every retrace presented"; status=1; }
+[ "$late" = "0" ] || { echo "host_window: $late frames late or dropped"; status=1; }
+
+"$build/bench/bench_host_window_keys" --benchmark_counters_tabular=true || status=1
+exit $status
