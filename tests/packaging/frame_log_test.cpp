@@ -43,7 +43,9 @@ FrameLog readFrameLog(const fs::path& path) {
 class FrameLogRun : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / "vellorum_frame_log_test";
+        // One folder per test: ctest runs the tests of a file side by side.
+        folder = fs::temp_directory_path() /
+                 ("vellorum_frame_log_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
