@@ -3,6 +3,8 @@
 #include "platform/dos.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,15 +64,19 @@ std::string shown(const char* name) {
 
 // DOS names know no case; the host's file system does. The exact name wins,
 // else the one entry of the directory that matches without regard to case.
-std::string findEntry(const std::string& directory, const char* name) {
+// The path goes into the caller's buffer: the slide show opens the photo file
+// for every photo, and that must not take memory from the heap.
+bool findEntry(const std::string& directory, const char* name, char (&path)[PATH_MAX]) {
     struct stat st;
-    const std::string exact = directory + "/" + name;
-    if (lstat(exact.c_str(), &st) == 0) return exact;
-    std::string found;
+    int length = std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name);
+    if (length < 0 || length >= static_cast<int>(sizeof path)) return false;
+    if (lstat(path, &st) == 0) return true;
+    bool found = false;
     if (DIR* dir = opendir(directory.c_str())) {
         while (dirent* entry = readdir(dir))
             if (strcasecmp(entry->d_name, name) == 0) {
-                found = directory + "/" + entry->d_name;
+                length = std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), entry->d_name);
+                found = length >= 0 && length < static_cast<int>(sizeof path);
                 break;
             }
         closedir(dir);
@@ -226,13 +232,13 @@ dos::Result Dos::open(const char* name) {
     }
 
     const std::string& directory = machine_.config().currentDirectory;
-    const std::string path = findEntry(directory, name);
-    if (path.empty()) {
+    char path[PATH_MAX];
+    if (!findEntry(directory, name, path)) {
         diagnostic("cannot open \"%s\": no such file in %s", what.c_str(), directory.c_str());
         return {true, ErrorFileNotFound};
     }
     // Never follow a link out of the directory, never block on a pipe or device.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) {
