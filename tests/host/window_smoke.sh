@@ -3,10 +3,15 @@
 # program, the window shows the same picture as the headless host does for the
 # same keys (at 1x, and repeated pixel for pixel at 2x), the final screen stays
 # until a key, and the exit status is the program's.
-# Usage: window_smoke.sh PROBE WORKDIR   (PROBE: the window host with the test program)
+# Then the same with the real program: the menu after the sound-card prompt,
+# and the credits when it ends.
+# Usage: window_smoke.sh PROBE WORKDIR [VELLORUM SAMPLE_DIR]
+#   PROBE: the window host with the test program of tests/host/programs
 set -uo pipefail
-probe=$1
+probe=$(realpath "$1")
 work=$2
+vellorum=${3:+$(realpath "$3")}
+sample=${4:+$(realpath "$4")}
 
 if ! command -v Xvfb >/dev/null; then
     echo "skipped: Xvfb is not installed (scripts/install-deps.sh installs it)"
@@ -18,6 +23,8 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
+work=$(realpath "$work")
+cd "$work" # where F12 saves its pictures
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -36,11 +43,11 @@ status=$?
 [ "$status" -eq 3 ] || fail "headless run: exit status $status, wanted 3 (script used up)"
 convert "$work/reference.png" -scale 200% "$work/reference2x.png"
 
-# Starts the window host in the background; sets pid and window.
+# Starts a window host (PROGRAM ARGS...) in the background; sets pid and window.
 start_window() {
     local name=$1
     shift
-    "$probe" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellorum$' | head -n1)
     if [ -z "$window" ]; then
@@ -86,10 +93,18 @@ expect_picture() {
 
 # 1x: keys reach the program, the picture matches; Esc ends the program, the
 # final screen stays until a key, and the exit status is the program's (7).
-if start_window window1x --scale 1 --stats; then
+if start_window window1x "$probe" --scale 1 --stats; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window1x "$work/reference.png" 640x480
+    # F12 saves the picture and is not passed to the program (which would draw a band).
+    xdotool key F12
+    sleep 0.3
+    [ -f "$work/vellorum-0001.png" ] || fail "window1x: F12 saved no picture"
+    grep -q "vellorum-0001.png" "$work/window1x.err" || fail "window1x: F12 did not say where it saved"
+    [ "$(compare -metric AE "$work/vellorum-0001.png" "$work/reference.png" null: 2>&1)" = "0" ] ||
+        fail "window1x: the F12 picture differs from the reference"
+    expect_picture window1x-after-f12 "$work/reference.png" 640x480
     xdotool key Escape
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "window1x: the window did not stay after the program ended"
@@ -103,7 +118,7 @@ fi
 # 2x: whole-scale enlargement repeats each pixel; closing the window while the
 # program runs ends the run as a stop (3). SIGTERM reaches the host as SDL's
 # quit event, the same the close button sends (SIGINT is ignored in background jobs).
-if start_window window2x --scale 2 --no-sound; then
+if start_window window2x "$probe" --scale 2 --no-sound; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window2x "$work/reference2x.png" 1280x960
@@ -117,6 +132,28 @@ DISPLAY= "$probe" --no-sound >/dev/null 2>"$work/nodisplay.err"
 status=$?
 [ "$status" -eq 1 ] || fail "no display: exit status $status, wanted 1"
 grep -q -- "--headless" "$work/nodisplay.err" || fail "no display: no hint at --headless"
+
+# The real program: Enter at the prompt (no music), Down in the menu; Esc
+# fades out to the credits, which stay in the window until a key and go to
+# standard output too; the exit status is the program's (0).
+if [ -n "$vellorum" ]; then
+    "$vellorum" --headless -C "$sample" --keys "Enter Down shot:menu" --shots "$work" >/dev/null 2>"$work/menu-headless.err"
+    status=$?
+    [ "$status" -eq 3 ] || fail "menu, headless: exit status $status, wanted 3"
+    if start_window menu "$vellorum" --scale 1 -C "$sample"; then
+        xdotool key Return
+        sleep 2 # the menu is drawn and fades in; keys typed before it looks are dropped
+        xdotool key Down
+        expect_picture menu "$work/menu.png" 640x480
+        xdotool key Escape
+        sleep 2
+        kill -0 "$pid" 2>/dev/null || fail "menu: the window did not keep the credits on show"
+        grep -q "┌─" "$work/menu.out" || fail "menu: the credits' box characters are not on standard output"
+        xdotool key Return
+        wait_exit menu
+        [ "$status" -eq 0 ] || fail "menu: exit status $status, wanted 0"
+    fi
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "window smoke test: $failures failure(s); files in $work"
