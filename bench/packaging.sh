@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: built with CPack into a scratch folder, installed with
-# apt as root, run from its installed place, then removed again. It needs
-# root and changes the system's /usr, so it runs here (make bench) and never
-# in CI. Usage: bench/packaging.sh BUILD_DIR
+# apt as root, run from its installed place, then removed again; where
+# mmdebstrap is installed, also installed into a fresh Debian 12 (set
+# VELLORUM_FRESH_DEBIAN=0 to leave that out). It needs root and changes the
+# system's /usr, so it runs here (make bench) and never in CI.
+# Usage: bench/packaging.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null || ! command -v cpack >/dev/null; then
@@ -63,5 +65,30 @@ man -w vellorum >/dev/null 2>&1 || fail "man does not find vellorum(6)"
 DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq vellorum >/dev/null 2>&1 || fail "apt-get remove"
 installed=0
 [ ! -e /usr/bin/vellorum ] && [ ! -e /usr/share/vellorum ] || fail "files left after removal"
+
+# Where mmdebstrap is installed: the same package into a fresh, minimal
+# Debian 12 made for the purpose, where apt has to bring every dependency.
+if command -v mmdebstrap >/dev/null && [ "${VELLORUM_FRESH_DEBIAN:-1}" != 0 ]; then
+  start=$(date +%s.%N)
+  cp "$deb" "$work/vellorum.deb"
+  if mmdebstrap --variant=apt bookworm "$work/fresh" \
+       "deb http://deb.debian.org/debian bookworm main" \
+       "deb http://deb.debian.org/debian-security bookworm-security main" \
+       --customize-hook="copy-in $work/vellorum.deb /tmp" \
+       --customize-hook='chroot "$1" sh -ec "
+         apt-get update -qq
+         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/vellorum.deb >/dev/null
+         vellorum --version; vlt --version
+         cd /tmp && vellorum --headless -C /usr/share/vellorum \
+           --keys \"2 wait:60 Enter wait:100 Esc wait:30 Esc\" >/dev/null"' \
+       >"$work/fresh.log" 2>&1; then
+    echo "packaging: installed and ran in a fresh Debian 12 in $(seconds "$start" "$(date +%s.%N)") s"
+  else
+    grep -v '^I: ' "$work/fresh.log" | tail -20
+    fail "the package in a fresh Debian 12"
+  fi
+  rm -rf "$work/fresh"
+fi
+
 [ $status -eq 0 ] && echo "packaging: the package installs, runs and is removed cleanly"
 exit $status
