@@ -68,6 +68,11 @@ bool HeadlessHost::prepare(std::string& error) {
 
 bool HeadlessHost::finish(std::string& error) {
     flushConsole();
+    if (nextToken_ < options_.script.tokens.size() &&
+        options_.script.tokens[nextToken_].kind == ScriptToken::Kind::Shot && stopReason_.empty()) {
+        hostMessage("%s was not written: the program ended before the next frame",
+                    options_.script.tokens[nextToken_].text.c_str());
+    }
     if (frameTimes_ != nullptr) {
         bool written = std::fclose(frameTimes_) == 0;
         frameTimes_ = nullptr;

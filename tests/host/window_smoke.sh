@@ -21,6 +21,10 @@ for tool in xdotool import compare convert; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
+here=$(cd "$(dirname "$0")" && pwd)
+# Under the sanitizers: what the desktop libraries keep at exit is no leak of ours.
+export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
