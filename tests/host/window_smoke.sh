@@ -81,9 +81,9 @@ wait_exit() {
 # The screenshot must show exactly the reference; waits a little for the
 # picture to settle, since the keys go in at the next retrace.
 expect_picture() {
-    local name=$1 reference=$2 size=$3
+    local name=$1 reference=$2 size=$3 tries=${4:-20}
     local differing=""
-    for _ in $(seq 20); do
+    for _ in $(seq "$tries"); do
         import -window "$window" "$work/$name.png" 2>/dev/null
         differing=$(compare -metric AE "$work/$name.png" "$reference" null: 2>&1)
         [ "$differing" = "0" ] && break
@@ -141,12 +141,16 @@ grep -q -- "--headless" "$work/nodisplay.err" || fail "no display: no hint at --
 # fades out to the credits, which stay in the window until a key and go to
 # standard output too; the exit status is the program's (0).
 if [ -n "$vellorum" ]; then
-    "$vellorum" --headless -C "$sample" --keys "Enter Down shot:menu" --shots "$work" >/dev/null 2>"$work/menu-headless.err"
+    "$vellorum" --headless -C "$sample" --keys "Enter wait:200 shot:menu0 Down shot:menu" --shots "$work" \
+        >/dev/null 2>"$work/menu-headless.err"
     status=$?
     [ "$status" -eq 3 ] || fail "menu, headless: exit status $status, wanted 3"
     if start_window menu "$vellorum" --scale 1 -C "$sample"; then
         xdotool key Return
-        sleep 2 # the menu is drawn and fades in; keys typed before it looks are dropped
+        # The menu drops keys typed before it looks for one: wait until it
+        # has faded in completely.
+        expect_picture menu-faded-in "$work/menu0.png" 640x480 50
+        sleep 0.2
         xdotool key Down
         expect_picture menu "$work/menu.png" 640x480
         xdotool key Escape
