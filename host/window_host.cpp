@@ -30,8 +30,8 @@ void sleepUntil(int64_t when) {
 
 constexpr int BaseWidth = 640;
 constexpr int BaseHeight = 480;
-// More than a frame behind: the picture is dropped to catch up. Far behind
-// (the machine was suspended, the window dragged): real time starts afresh.
+// Far behind (the machine was suspended, the window dragged): real time
+// starts afresh rather than rushing to catch up.
 constexpr int64_t RebaseAfterNanoseconds = 100'000'000;
 
 // The entry that Machine::run calls in the window host: the program's own,
@@ -308,9 +308,13 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
         realOrigin_ = now - virtualNow;
         target = now;
         ++stats_.framesLate;
-    } else if (now > target + frameNanoseconds) {
-        ++stats_.framesLate; // dropped: the next changed picture is shown instead
+    } else if (now > target + frameNanoseconds && !droppedLast_) {
+        // Dropped to catch up; never two in a row, so that a machine that
+        // cannot keep up still shows every other picture.
+        ++stats_.framesLate;
+        droppedLast_ = true;
     } else {
+        droppedLast_ = false;
         bool changed = machine.pictureChanged();
         if (changed || repaint_ || !havePicture_) present(machine, changed || !havePicture_);
         ++stats_.framesPresented;

@@ -67,6 +67,7 @@ private:
     std::vector<uint32_t> staging_;
 
     bool paced_ = false;
+    bool droppedLast_ = false;
     int64_t realOrigin_ = 0; // real time (ns) at virtual time zero
     int64_t wokeAt_ = 0;
     RunStats stats_;
