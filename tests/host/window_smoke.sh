@@ -22,8 +22,9 @@ for tool in xdotool import compare convert; do
 done
 
 here=$(cd "$(dirname "$0")" && pwd)
-# Under the sanitizers: what the desktop libraries keep at exit is no leak of ours.
-export LSAN_OPTIONS="suppressions=$here/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under the sanitizers: what the desktop libraries keep at exit is no leak of
+# ours (make test passes the same file; this is for a plain ctest run).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp}
 
 rm -rf "$work"
 mkdir -p "$work"
