@@ -20,14 +20,14 @@
 namespace {
 
 class QuietHost : public host::HeadlessHost {
-public:
+  public:
     using HeadlessHost::HeadlessHost;
     void onConsoleOutput(const uint8_t*, size_t) override {}
 };
 
 // Asks for the picture of every retrace, as a host that shows each one does.
 class ScanningHost : public QuietHost {
-public:
+  public:
     using QuietHost::QuietHost;
     void onRetrace(platform::Machine& machine, uint64_t frame) override {
         machine.scanout(*picture_);
@@ -35,11 +35,13 @@ public:
         QuietHost::onRetrace(machine, frame);
     }
 
-private:
+  private:
     std::unique_ptr<platform::Picture> picture_ = std::make_unique<platform::Picture>();
 };
 
-void setMapMask(uint8_t planes) { vga::outw(0x3C4, static_cast<uint16_t>(planes << 8 | 0x02)); }
+void setMapMask(uint8_t planes) {
+    vga::outw(0x3C4, static_cast<uint16_t>(planes << 8 | 0x02));
+}
 
 void noLoad() {}
 
@@ -69,8 +71,8 @@ void noLoad() {}
 }
 
 template <class Host = QuietHost>
-void runFrames(benchmark::State& state, void (*load)(), void (*entry)(), const char* keys, const char* directory,
-               bool writeFrames) {
+void runFrames(benchmark::State& state, void (*load)(), void (*entry)(), const char* keys,
+               const char* directory, bool writeFrames) {
     const uint64_t frames = static_cast<uint64_t>(state.range(0));
     host::Options options;
     options.headless = true;
@@ -106,7 +108,9 @@ void runFrames(benchmark::State& state, void (*load)(), void (*entry)(), const c
     state.counters["frames_per_s"] = static_cast<double>(frames * state.iterations()) / seconds;
 }
 
-void BM_HeadlessMode12hIdle(benchmark::State& state) { runFrames(state, noLoad, idleEntry, "wait:100000000", nullptr, false); }
+void BM_HeadlessMode12hIdle(benchmark::State& state) {
+    runFrames(state, noLoad, idleEntry, "wait:100000000", nullptr, false);
+}
 BENCHMARK(BM_HeadlessMode12hIdle)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessMode12hDrawing(benchmark::State& state) {

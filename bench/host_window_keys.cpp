@@ -56,7 +56,8 @@ void push(SDL_Scancode code) {
 }
 
 void typist() {
-    while (!programStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!programStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::mt19937 random(1995);
     std::uniform_int_distribution<int> pause(20, 90);
@@ -66,7 +67,8 @@ void typist() {
         pushedAt[i] = Clock::now();
         push(SDL_SCANCODE_DOWN);
         auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (keysRead.load() <= i && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (keysRead.load() <= i && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     push(SDL_SCANCODE_ESCAPE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

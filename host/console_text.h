@@ -8,7 +8,7 @@
 namespace host {
 
 class Cp437ToUtf8 {
-public:
+  public:
     Cp437ToUtf8();
     ~Cp437ToUtf8();
     Cp437ToUtf8(const Cp437ToUtf8&) = delete;
@@ -20,7 +20,7 @@ public:
     // What is still held back (a lone CR at the very end).
     std::string flush();
 
-private:
+  private:
     std::string upper_[128]; // 80h..FFh in UTF-8
     bool pendingCr_ = false;
 };

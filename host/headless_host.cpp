@@ -38,7 +38,8 @@ std::string framePath(const std::string& folder, uint64_t frame) {
 
 HeadlessHost::HeadlessHost(const Options& options)
     : options_(options), picture_(std::make_unique<platform::Picture>()) {
-    if (options_.shotsDir.empty()) options_.shotsDir = options_.framesDir.empty() ? "." : options_.framesDir;
+    if (options_.shotsDir.empty())
+        options_.shotsDir = options_.framesDir.empty() ? "." : options_.framesDir;
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -92,7 +93,8 @@ void HeadlessHost::stopRun(platform::Machine& machine, int status, std::string r
 void HeadlessHost::writeSound(platform::Machine& machine) {
     uint64_t due = sampleFramesAt(machine.timePicoseconds());
     while (wav_.framesWritten() < due) {
-        size_t count = static_cast<size_t>(std::min<uint64_t>(due - wav_.framesWritten(), soundBuffer_.size() / 2));
+        size_t count = static_cast<size_t>(
+            std::min<uint64_t>(due - wav_.framesWritten(), soundBuffer_.size() / 2));
         machine.renderAudio(soundBuffer_.data(), count);
         if (!wav_.write(soundBuffer_.data(), count))
             stopRun(machine, ExitHostFailed, "cannot write " + options_.wavPath);
@@ -121,7 +123,8 @@ void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
     if (options_.framesDir.empty() && !shot) return;
     machine.scanout(*picture_);
     std::string error;
-    if (!options_.framesDir.empty() && !writePng(framePath(options_.framesDir, frame), *picture_, error))
+    if (!options_.framesDir.empty() &&
+        !writePng(framePath(options_.framesDir, frame), *picture_, error))
         stopRun(machine, ExitHostFailed, error);
     if (shot) {
         const ScriptToken& token = options_.script.tokens[nextToken_];
@@ -172,13 +175,16 @@ void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     useTokens(machine, true);
 
     auto now = SteadyClock::now();
-    if (started_) stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, nanosecondsBetween(frameStart_, now));
+    if (started_)
+        stats_.slowestFrameNanoseconds =
+            std::max(stats_.slowestFrameNanoseconds, nanosecondsBetween(frameStart_, now));
     started_ = true;
     frameStart_ = now;
 
     if (options_.maxFrames != 0 && stats_.framesEmulated >= options_.maxFrames) {
         stopRun(machine, ExitStopped,
-                "stopped after --max-frames " + std::to_string(options_.maxFrames) + " while the program still runs");
+                "stopped after --max-frames " + std::to_string(options_.maxFrames) +
+                    " while the program still runs");
     }
 }
 

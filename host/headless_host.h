@@ -14,7 +14,7 @@
 namespace host {
 
 class HeadlessHost : public ConsoleHost {
-public:
+  public:
     explicit HeadlessHost(const Options& options);
     ~HeadlessHost() override;
 
@@ -33,7 +33,7 @@ public:
     // Why the host stopped the run, when it did ("" otherwise).
     const std::string& stopReason() const { return stopReason_; }
 
-private:
+  private:
     [[noreturn]] void stopRun(platform::Machine& machine, int status, std::string reason);
     void writeSound(platform::Machine& machine);
     void writePicture(platform::Machine& machine, uint64_t frame);

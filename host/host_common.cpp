@@ -10,12 +10,17 @@ void printStats(const RunStats& stats, std::FILE* out) {
     getrusage(RUSAGE_SELF, &usage);
     double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::fprintf(out, "vellorum: frames emulated %llu\n", static_cast<unsigned long long>(stats.framesEmulated));
-    std::fprintf(out, "vellorum: frames presented %llu\n", static_cast<unsigned long long>(stats.framesPresented));
-    std::fprintf(out, "vellorum: frames late or dropped %llu\n", static_cast<unsigned long long>(stats.framesLate));
-    std::fprintf(out, "vellorum: audio underruns %llu\n", static_cast<unsigned long long>(stats.audioUnderruns));
+    std::fprintf(out, "vellorum: frames emulated %llu\n",
+                 static_cast<unsigned long long>(stats.framesEmulated));
+    std::fprintf(out, "vellorum: frames presented %llu\n",
+                 static_cast<unsigned long long>(stats.framesPresented));
+    std::fprintf(out, "vellorum: frames late or dropped %llu\n",
+                 static_cast<unsigned long long>(stats.framesLate));
+    std::fprintf(out, "vellorum: audio underruns %llu\n",
+                 static_cast<unsigned long long>(stats.audioUnderruns));
     std::fprintf(out, "vellorum: cpu seconds %.3f\n", cpu);
-    std::fprintf(out, "vellorum: slowest frame %.3f ms\n", static_cast<double>(stats.slowestFrameNanoseconds) / 1e6);
+    std::fprintf(out, "vellorum: slowest frame %.3f ms\n",
+                 static_cast<double>(stats.slowestFrameNanoseconds) / 1e6);
 }
 
 void hostMessage(const char* format, ...) {
@@ -35,7 +40,9 @@ void ConsoleHost::onConsoleOutput(const uint8_t* text, size_t count) {
     std::fflush(stdout);
 }
 
-void ConsoleHost::onDiagnostic(const char* line) { std::fprintf(stderr, "vellorum: %s\n", line); }
+void ConsoleHost::onDiagnostic(const char* line) {
+    std::fprintf(stderr, "vellorum: %s\n", line);
+}
 
 void ConsoleHost::flushConsole() {
     std::string rest = console_.flush();

@@ -35,13 +35,13 @@ void printStats(const RunStats& stats, std::FILE* out);
 [[gnu::format(printf, 1, 2)]] void hostMessage(const char* format, ...);
 
 class ConsoleHost : public platform::Host {
-public:
+  public:
     void onConsoleOutput(const uint8_t* text, size_t count) override;
     void onDiagnostic(const char* line) override;
     // Writes what the converter still holds and flushes standard output.
     void flushConsole();
 
-private:
+  private:
     Cp437ToUtf8 console_;
 };
 

@@ -38,7 +38,8 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
     const int width = picture.width;
     const int height = picture.height;
     std::unique_ptr<png_byte[]> row(new png_byte[static_cast<size_t>(width) * 3]);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -83,7 +84,8 @@ bool readPng(const std::string& path, DecodedImage& image, std::string& error) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -115,7 +117,8 @@ bool readPng(const std::string& path, DecodedImage& image, std::string& error) {
         png_read_row(png, row, nullptr);
         uint32_t* out = image.pixels.data() + static_cast<size_t>(y) * width;
         for (png_uint_32 x = 0; x < width; ++x) {
-            out[x] = (uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2];
+            out[x] =
+                (uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2];
         }
     }
     png_free(png, row);

@@ -5,7 +5,9 @@
 namespace host {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 bool parseToken(std::string_view word, ScriptToken& token, std::string& why) {
     token.text = std::string(word);
@@ -55,11 +57,13 @@ bool parseKeyScript(std::string_view text, KeyScript& script, std::string& error
             continue;
         }
         if (text[at] == '#') {
-            while (at < text.size() && text[at] != '\n') ++at;
+            while (at < text.size() && text[at] != '\n')
+                ++at;
             continue;
         }
         size_t end = at;
-        while (end < text.size() && !isSpace(text[end])) ++end;
+        while (end < text.size() && !isSpace(text[end]))
+            ++end;
         ScriptToken token;
         std::string why;
         if (!parseToken(text.substr(at, end - at), token, why)) {

@@ -14,10 +14,10 @@ namespace host {
 struct ScriptToken {
     enum class Kind { Key, Now, Wait, Shot };
     Kind kind = Kind::Key;
-    PcKey key;          // Key, Now
+    PcKey key;           // Key, Now
     uint64_t frames = 0; // Wait
-    std::string name;   // Shot: the file name without .png
-    std::string text;   // the token as written, for messages
+    std::string name;    // Shot: the file name without .png
+    std::string text;    // the token as written, for messages
 };
 
 struct KeyScript {

@@ -122,12 +122,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         } else if (option == "--max-frames") {
             if (!takeValue()) return false;
             uint64_t frames = 0;
-            if (!parseUnsigned(value, frames) || frames == 0) return bad("a number of frames from 1 is needed");
+            if (!parseUnsigned(value, frames) || frames == 0)
+                return bad("a number of frames from 1 is needed");
             options.maxFrames = frames;
             headlessOnly.push_back(option);
         } else if (option == "--gus-port") {
             if (!takeValue()) return false;
-            if (!parseGusPort(value, options.gusPort)) return bad("any, or 220 to 290 (hex, in steps of 10)");
+            if (!parseGusPort(value, options.gusPort))
+                return bad("any, or 220 to 290 (hex, in steps of 10)");
         } else if (option == "--no-sound") {
             if (!noValue()) return false;
             options.noSound = true;

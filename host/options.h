@@ -11,19 +11,19 @@ namespace host {
 
 struct Options {
     bool headless = false;
-    KeyScript script;             // --keys (the text, or a file holding it)
-    std::string framesDir;        // --frames
-    std::string shotsDir;         // --shots; empty: the frames folder, else "."
-    std::string wavPath;          // --wav
-    std::string frameTimesPath;   // --frame-times: each frame's start in virtual time (tools/record)
-    std::string endShotPath;      // --end-shot: the picture left on the screen when the run ends
-    uint64_t maxFrames = 0;       // --max-frames; 0: no limit
-    int gusPort = 0;              // --gus-port; 0: any
-    bool noSound = false;         // --no-sound
-    bool fullscreen = false;      // --fullscreen
-    int scale = 0;                // --scale; 0: the largest whole scale the desktop holds
+    KeyScript script;            // --keys (the text, or a file holding it)
+    std::string framesDir;       // --frames
+    std::string shotsDir;        // --shots; empty: the frames folder, else "."
+    std::string wavPath;         // --wav
+    std::string frameTimesPath;  // --frame-times: each frame's start in virtual time (tools/record)
+    std::string endShotPath;     // --end-shot: the picture left on the screen when the run ends
+    uint64_t maxFrames = 0;      // --max-frames; 0: no limit
+    int gusPort = 0;             // --gus-port; 0: any
+    bool noSound = false;        // --no-sound
+    bool fullscreen = false;     // --fullscreen
+    int scale = 0;               // --scale; 0: the largest whole scale the desktop holds
     std::string directory = "."; // -C
-    bool stats = false;           // --stats
+    bool stats = false;          // --stats
     bool help = false;
     bool version = false;
 };

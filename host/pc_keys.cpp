@@ -2,7 +2,6 @@
 
 #include <SDL_scancode.h>
 
-
 namespace host {
 namespace {
 

@@ -83,7 +83,8 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
         const uint32_t* row = source + static_cast<size_t>(rowTap.first) * sourceWidth;
         if (rowTap.weight != 0) {
             const uint32_t* below = source + static_cast<size_t>(rowTap.second) * sourceWidth;
-            for (int x = 0; x < sourceWidth; ++x) blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
+            for (int x = 0; x < sourceWidth; ++x)
+                blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
             row = blendedRow_.data();
         }
 
@@ -92,12 +93,14 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
             std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
             break;
         case 2:
-            for (int x = 0; x < sourceWidth; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+            for (int x = 0; x < sourceWidth; ++x)
+                out[2 * x] = out[2 * x + 1] = row[x];
             break;
         case 0:
             for (int x = 0; x < width; ++x) {
                 const Tap& tap = columns_.taps[x];
-                out[x] = tap.weight == 0 ? row[tap.first] : blend(row[tap.first], row[tap.second], tap.weight);
+                out[x] = tap.weight == 0 ? row[tap.first]
+                                         : blend(row[tap.first], row[tap.second], tap.weight);
             }
             break;
         default: {
@@ -105,7 +108,8 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
             uint32_t* at = out;
             for (int x = 0; x < sourceWidth; ++x) {
                 uint32_t pixel = row[x];
-                for (int k = 0; k < factor; ++k) *at++ = pixel;
+                for (int k = 0; k < factor; ++k)
+                    *at++ = pixel;
             }
             break;
         }

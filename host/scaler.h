@@ -20,13 +20,13 @@ struct Rect {
 Rect fitFourByThree(int width, int height);
 
 class Scaler {
-public:
+  public:
     // Scales the source picture to `width` x `height` pixels at `target`,
     // whose rows are `pitch` pixels apart. Both are 0x00RRGGBB.
-    void scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target, int pitch,
-               int width, int height);
+    void scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target,
+               int pitch, int width, int height);
 
-private:
+  private:
     struct Tap {
         int first;
         int second;

@@ -62,11 +62,12 @@ void hintAtSampleReport(const std::string& directory, const char* photoFile) {
         hostMessage("no %s in %s; the sample report is in %s: run  vellorum -C %s", photoFile,
                     directory.c_str(), installed.c_str(), installed.c_str());
     } else if (!sample.empty() && exists(sample + "/" + photoFile)) {
-        hostMessage("no %s in %s; the sample report is in %s: run it with 'make run' or 'vellorum -C %s'",
-                    photoFile, directory.c_str(), sample.c_str(), sample.c_str());
+        hostMessage(
+            "no %s in %s; the sample report is in %s: run it with 'make run' or 'vellorum -C %s'",
+            photoFile, directory.c_str(), sample.c_str(), sample.c_str());
     } else {
-        hostMessage("no %s in %s; build the sample report with 'make' and run it with 'make run'", photoFile,
-                    directory.c_str());
+        hostMessage("no %s in %s; build the sample report with 'make' and run it with 'make run'",
+                    photoFile, directory.c_str());
     }
 }
 

@@ -22,7 +22,8 @@ constexpr int HeaderSize = 44;
 void fillHeader(uint8_t* header, uint64_t frames) {
     // A RIFF file cannot hold more than 4 GB; stop the counts at the limit.
     uint64_t bytes = frames * 4;
-    uint32_t data = bytes > 0xFFFFFFFFull - HeaderSize ? 0xFFFFFFFFu - HeaderSize : static_cast<uint32_t>(bytes);
+    uint32_t data = bytes > 0xFFFFFFFFull - HeaderSize ? 0xFFFFFFFFu - HeaderSize
+                                                       : static_cast<uint32_t>(bytes);
     std::memcpy(header, "RIFF", 4);
     put32(header + 4, data + HeaderSize - 8);
     std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -79,7 +80,8 @@ bool WavWriter::finish(std::string& error) {
     if (file_ == nullptr) return true;
     uint8_t header[HeaderSize];
     fillHeader(header, frames_);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, HeaderSize, file_) != HeaderSize)
+    if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+        std::fwrite(header, 1, HeaderSize, file_) != HeaderSize)
         failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;

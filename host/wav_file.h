@@ -9,7 +9,7 @@
 namespace host {
 
 class WavWriter {
-public:
+  public:
     static constexpr int SampleRate = 44100;
     WavWriter() = default;
     ~WavWriter();
@@ -24,7 +24,7 @@ public:
     uint64_t framesWritten() const { return frames_; }
     bool isOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string path_;
     uint64_t frames_ = 0;

@@ -23,7 +23,8 @@ int64_t monotonicNow() {
 }
 
 void sleepUntil(int64_t when) {
-    timespec until{static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)};
+    timespec until{static_cast<time_t>(when / 1'000'000'000),
+                   static_cast<long>(when % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
@@ -58,7 +59,9 @@ bool fileExists(const std::string& path) {
 WindowHost::WindowHost(const Options& options)
     : options_(options), picture_(std::make_unique<platform::Picture>()) {}
 
-WindowHost::~WindowHost() { close(); }
+WindowHost::~WindowHost() {
+    close();
+}
 
 bool WindowHost::open(std::string& error) {
     // The window surface over X11 shared memory costs a fraction of what a
@@ -70,12 +73,14 @@ bool WindowHost::open(std::string& error) {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
         std::string drivers;
         if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != 0) drivers += "x11,";
-        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != 0) drivers += "wayland,";
+        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != 0)
+            drivers += "wayland,";
         drivers += "KMSDRM";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: no display (") + SDL_GetError() + "); to run without one, use --headless";
+        error = std::string("cannot open a window: no display (") + SDL_GetError() +
+                "); to run without one, use --headless";
         return false;
     }
     int scale = options_.scale;
@@ -87,10 +92,11 @@ bool WindowHost::open(std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Vellorum", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, BaseWidth * scale,
-                               BaseHeight * scale, flags);
+    window_ = SDL_CreateWindow("Vellorum", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               BaseWidth * scale, BaseHeight * scale, flags);
     if (window_ == nullptr) {
-        error = std::string("cannot open a window (") + SDL_GetError() + "); to run without one, use --headless";
+        error = std::string("cannot open a window (") + SDL_GetError() +
+                "); to run without one, use --headless";
         SDL_Quit();
         return false;
     }
@@ -98,7 +104,8 @@ bool WindowHost::open(std::string& error) {
 
     if (!options_.noSound) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            hostMessage("no sound device (%s); going on without sound (--no-sound to not try)", SDL_GetError());
+            hostMessage("no sound device (%s); going on without sound (--no-sound to not try)",
+                        SDL_GetError());
         } else {
             SDL_AudioSpec want{};
             want.freq = 44100;
@@ -162,7 +169,8 @@ void WindowHost::endRun(platform::Machine& machine) {
 }
 
 void WindowHost::toggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
 }
@@ -180,7 +188,8 @@ void WindowHost::saveScreenshot(uint64_t frame) {
     }
     std::string error;
     if (writePng(path, *picture_, error)) {
-        hostMessage("saved the picture of frame %llu as %s", static_cast<unsigned long long>(frame), path.c_str());
+        hostMessage("saved the picture of frame %llu as %s", static_cast<unsigned long long>(frame),
+                    path.c_str());
     } else {
         hostMessage("%s", error.c_str());
     }
@@ -257,19 +266,21 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     Rect fit = fitFourByThree(surface->w, surface->h);
     if (fit.width == 0 || fit.height == 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    uint8_t* corner = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit.y) * surface->pitch +
+    uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
+                      static_cast<ptrdiff_t>(fit.y) * surface->pitch +
                       static_cast<ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
     const SDL_PixelFormat* format = surface->format;
     if (format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
         format->Bmask == 0x0000FF) {
-        scaler_.scale(picture_->pixels, picture_->width, picture_->height, reinterpret_cast<uint32_t*>(corner),
-                      surface->pitch / 4, fit.width, fit.height);
+        scaler_.scale(picture_->pixels, picture_->width, picture_->height,
+                      reinterpret_cast<uint32_t*>(corner), surface->pitch / 4, fit.width,
+                      fit.height);
     } else {
         staging_.resize(static_cast<size_t>(fit.width) * fit.height);
-        scaler_.scale(picture_->pixels, picture_->width, picture_->height, staging_.data(), fit.width, fit.width,
-                      fit.height);
-        SDL_ConvertPixels(fit.width, fit.height, SDL_PIXELFORMAT_RGB888, staging_.data(), fit.width * 4,
-                          format->format, corner, surface->pitch);
+        scaler_.scale(picture_->pixels, picture_->width, picture_->height, staging_.data(),
+                      fit.width, fit.width, fit.height);
+        SDL_ConvertPixels(fit.width, fit.height, SDL_PIXELFORMAT_RGB888, staging_.data(),
+                          fit.width * 4, format->format, corner, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) {
@@ -320,7 +331,8 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
         ++stats_.framesPresented;
         if (monotonicNow() > target) ++stats_.framesLate;
     }
-    stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
+    stats_.slowestFrameNanoseconds =
+        std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
 
     sleepUntil(target);
     wokeAt_ = monotonicNow();
@@ -331,7 +343,8 @@ void WindowHost::lingerAfterExit(int programStatus) {
     if (!stopReason_.empty() || window_ == nullptr) return; // stopped by the host, not ended
     lingering_ = true;
     programStatus_ = programStatus;
-    while (!dismissed_) vga::waitRetraceStart();
+    while (!dismissed_)
+        vga::waitRetraceStart();
 }
 
 int runWindow(const Options& options, const ProgramImage& program) {

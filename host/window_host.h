@@ -17,7 +17,7 @@ struct SDL_Window;
 namespace host {
 
 class WindowHost : public ConsoleHost {
-public:
+  public:
     explicit WindowHost(const Options& options);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
@@ -41,7 +41,7 @@ public:
     RunStats stats() const;
     const std::string& stopReason() const { return stopReason_; }
 
-private:
+  private:
     static void audioCallback(void* self, uint8_t* stream, int length);
     void handleEvents(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);

@@ -22,7 +22,8 @@ struct RunResult {
     std::string err;
 };
 
-RunResult runPattern(void (*entry)(), std::vector<std::string> options, const char* photoFile = nullptr) {
+RunResult runPattern(void (*entry)(), std::vector<std::string> options,
+                     const char* photoFile = nullptr) {
     options.insert(options.begin(), {"vellorum", "--headless"});
     ProgramImage program{pattern::load, entry, photoFile};
     testing::internal::CaptureStdout();
@@ -35,10 +36,11 @@ RunResult runPattern(void (*entry)(), std::vector<std::string> options, const ch
 }
 
 class HeadlessRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("vellorum_headless_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("vellorum_headless_" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -55,13 +57,15 @@ protected:
         std::vector<uint32_t> expected = pattern::expectedPicture(keys);
         for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(image.pixels[i], expected[i])
-                << file << ": first difference at x " << i % pattern::Width << ", y " << i / pattern::Width;
+                << file << ": first difference at x " << i % pattern::Width << ", y "
+                << i / pattern::Width;
         }
     }
 
     std::vector<std::string> framesWritten() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder / "frames")) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder / "frames"))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -70,8 +74,9 @@ protected:
 };
 
 TEST_F(HeadlessRun, ScriptedKeysReachTheProgramAndFramesShowThem) {
-    RunResult run = runPattern(pattern::waitingEntry, {"--keys", "Down Shift+2 shot:two Esc", "--frames",
-                                                       path("frames"), "--shots", path("shots")});
+    RunResult run =
+        runPattern(pattern::waitingEntry, {"--keys", "Down Shift+2 shot:two Esc", "--frames",
+                                           path("frames"), "--shots", path("shots")});
     EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
     EXPECT_EQ(run.out, pattern::GoodbyeUtf8);
     ASSERT_EQ(pattern::keyLog.count, 3);
@@ -94,7 +99,8 @@ TEST_F(HeadlessRun, ScriptedKeysReachTheProgramAndFramesShowThem) {
 }
 
 TEST_F(HeadlessRun, ShotsGoToTheFramesFolderByDefault) {
-    RunResult run = runPattern(pattern::waitingEntry, {"--keys", "shot:first Esc", "--frames", path("frames")});
+    RunResult run =
+        runPattern(pattern::waitingEntry, {"--keys", "shot:first Esc", "--frames", path("frames")});
     EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
     expectPicture(path("frames/first.png"), {});
 }
@@ -112,14 +118,14 @@ TEST_F(HeadlessRun, UsedUpScriptStopsWithStatusThree) {
 }
 
 TEST_F(HeadlessRun, MaxFramesStopsWithStatusThreeAfterExactlyThatMany) {
-    RunResult run = runPattern(pattern::pollingEntry,
-                               {"--keys", "wait:1000", "--max-frames", "5", "--frames", path("frames"), "--stats"});
+    RunResult run = runPattern(pattern::pollingEntry, {"--keys", "wait:1000", "--max-frames", "5",
+                                                       "--frames", path("frames"), "--stats"});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("--max-frames 5"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("frames emulated 5\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("frames presented 5\n"), std::string::npos) << run.err;
-    EXPECT_EQ(framesWritten(), (std::vector<std::string>{"000000.png", "000001.png", "000002.png", "000003.png",
-                                                         "000004.png"}));
+    EXPECT_EQ(framesWritten(), (std::vector<std::string>{"000000.png", "000001.png", "000002.png",
+                                                         "000003.png", "000004.png"}));
 }
 
 TEST_F(HeadlessRun, NowAndWaitTypeKeysAtTheirFrames) {
@@ -149,11 +155,12 @@ TEST_F(HeadlessRun, KeyScriptFileAndBadTokenInIt) {
 }
 
 TEST_F(HeadlessRun, SoundFileFollowsVirtualTime) {
-    RunResult run = runPattern(pattern::pollingEntry, {"--keys", "wait:1000", "--max-frames", "60", "--wav",
-                                                       path("sound.wav")});
+    RunResult run = runPattern(pattern::pollingEntry, {"--keys", "wait:1000", "--max-frames", "60",
+                                                       "--wav", path("sound.wav")});
     EXPECT_EQ(run.status, 3) << run.err;
     std::ifstream in(path("sound.wav"), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 44u);
     uint32_t dataBytes = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t{bytes[43]} << 24;
     EXPECT_EQ(dataBytes, bytes.size() - 44);
@@ -163,7 +170,8 @@ TEST_F(HeadlessRun, SoundFileFollowsVirtualTime) {
 }
 
 TEST_F(HeadlessRun, MissingPhotoFileGetsAHint) {
-    RunResult run = runPattern(pattern::waitingEntry, {"-C", folder.string(), "--keys", "Esc"}, "report.vlt");
+    RunResult run =
+        runPattern(pattern::waitingEntry, {"-C", folder.string(), "--keys", "Esc"}, "report.vlt");
     EXPECT_EQ(run.status, pattern::ExitCode);
     EXPECT_NE(run.err.find("no report.vlt in " + folder.string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("make run"), std::string::npos) << run.err;

@@ -19,9 +19,9 @@ std::vector<std::string> argsOf(std::initializer_list<const char*> list) {
 TEST(Options, GoodValues) {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseOptions(argsOf({"--headless", "--keys", "Down Enter", "--frames", "out", "--shots=shots",
-                                     "--wav", "a.wav", "--max-frames", "120", "--gus-port", "240", "--stats",
-                                     "-C", "/", "--no-sound"}),
+    ASSERT_TRUE(parseOptions(argsOf({"--headless", "--keys", "Down Enter", "--frames", "out",
+                                     "--shots=shots", "--wav", "a.wav", "--max-frames", "120",
+                                     "--gus-port", "240", "--stats", "-C", "/", "--no-sound"}),
                              options, error))
         << error;
     EXPECT_TRUE(options.headless);
@@ -35,8 +35,9 @@ TEST(Options, GoodValues) {
     EXPECT_TRUE(options.noSound);
     EXPECT_EQ(options.directory, "/");
 
-    const std::pair<const char*, int> ports[] = {{"any", 0}, {"220", 0x220}, {"0x290", 0x290}, {"2A0h", -1},
-                                                 {"250h", 0x250}, {"225", -1}, {"210", -1}, {"", -1}};
+    const std::pair<const char*, int> ports[] = {{"any", 0},   {"220", 0x220},  {"0x290", 0x290},
+                                                 {"2A0h", -1}, {"250h", 0x250}, {"225", -1},
+                                                 {"210", -1},  {"", -1}};
     for (auto [text, port] : ports) {
         Options o;
         bool ok = parseOptions(argsOf({"--gus-port", text}), o, error);
@@ -58,7 +59,8 @@ TEST(Options, KeyScriptFromAFile) {
     std::ofstream(path) << "# the menu\nDown Down\nEnter\n";
     Options options;
     std::string error;
-    ASSERT_TRUE(parseOptions(argsOf({"--headless", "--keys", path.c_str()}), options, error)) << error;
+    ASSERT_TRUE(parseOptions(argsOf({"--headless", "--keys", path.c_str()}), options, error))
+        << error;
     EXPECT_EQ(options.script.tokens.size(), 3u);
     std::filesystem::remove(path);
 }

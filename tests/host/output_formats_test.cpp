@@ -15,7 +15,9 @@
 namespace host {
 namespace {
 
-std::string temporaryPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string temporaryPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
 
 TEST(ConsoleText, BoxAndBlockCharactersBecomeUtf8) {
     const std::pair<std::vector<uint8_t>, const char*> cases[] = {
@@ -48,15 +50,18 @@ TEST(WavFile, HeaderDescribesWhatWasWritten) {
     ASSERT_TRUE(wav.finish(error)) << error;
 
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 44u + 12u);
-    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24; };
+    auto u32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    };
     auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 12u);
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 1);     // PCM
-    EXPECT_EQ(u16(22), 2);     // stereo
+    EXPECT_EQ(u16(20), 1); // PCM
+    EXPECT_EQ(u16(22), 2); // stereo
     EXPECT_EQ(u32(24), 44100u);
     EXPECT_EQ(u32(28), 44100u * 4);
     EXPECT_EQ(u16(32), 4);
@@ -71,8 +76,8 @@ TEST(WavFile, HeaderDescribesWhatWasWritten) {
 TEST(WavFile, SampleCountFollowsVirtualTime) {
     EXPECT_EQ(sampleFramesAt(0), 0u);
     EXPECT_EQ(sampleFramesAt(1'000'000'000'000), 44100u);
-    EXPECT_EQ(sampleFramesAt(22'675'736), 0u);      // just under one sample
-    EXPECT_EQ(sampleFramesAt(22'675'737), 1u);      // 1/44100 s, rounded up
+    EXPECT_EQ(sampleFramesAt(22'675'736), 0u);                        // just under one sample
+    EXPECT_EQ(sampleFramesAt(22'675'737), 1u);                        // 1/44100 s, rounded up
     EXPECT_EQ(sampleFramesAt(3'600'000'000'000'000), 3600u * 44100u); // an hour does not overflow
 }
 
@@ -80,7 +85,8 @@ TEST(PngFile, RoundTripKeepsEveryPixelAndTheSize) {
     auto picture = std::make_unique<platform::Picture>();
     picture->width = 320;
     picture->height = 200;
-    for (int i = 0; i < 320 * 200; ++i) picture->pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (int i = 0; i < 320 * 200; ++i)
+        picture->pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     std::string path = temporaryPath("vellorum_test.png");
     std::string error;
     ASSERT_TRUE(writePng(path, *picture, error)) << error;
@@ -99,21 +105,22 @@ TEST(PngFile, RoundTripKeepsEveryPixelAndTheSize) {
 
 TEST(Scaler, FitsFourByThreeCentred) {
     const std::pair<std::pair<int, int>, Rect> cases[] = {
-        {{640, 480}, {0, 0, 640, 480}},   {{1280, 1024}, {0, 32, 1280, 960}},
+        {{640, 480}, {0, 0, 640, 480}},       {{1280, 1024}, {0, 32, 1280, 960}},
         {{1920, 1080}, {240, 0, 1440, 1080}}, {{641, 480}, {0, 0, 640, 480}},
-        {{100, 1000}, {0, 462, 100, 75}}, {{0, 480}, {0, 0, 0, 0}},
+        {{100, 1000}, {0, 462, 100, 75}},     {{0, 480}, {0, 0, 0, 0}},
     };
     for (const auto& [size, rect] : cases) {
         Rect fit = fitFourByThree(size.first, size.second);
-        EXPECT_EQ(fit, rect) << size.first << "x" << size.second << " gave " << fit.x << "," << fit.y << " "
-                             << fit.width << "x" << fit.height;
+        EXPECT_EQ(fit, rect) << size.first << "x" << size.second << " gave " << fit.x << ","
+                             << fit.y << " " << fit.width << "x" << fit.height;
     }
 }
 
 TEST(Scaler, WholeScalesRepeatPixelsExactly) {
     const int w = 5, h = 3;
     std::vector<uint32_t> source(w * h);
-    for (int i = 0; i < w * h; ++i) source[i] = 0x010203u * (i + 1);
+    for (int i = 0; i < w * h; ++i)
+        source[i] = 0x010203u * (i + 1);
     for (int factor : {1, 2, 3}) {
         const int pitch = w * factor + 7; // rows of the target are wider than the picture
         std::vector<uint32_t> target(static_cast<size_t>(pitch) * h * factor, 0xDEADBEEF);
@@ -121,7 +128,8 @@ TEST(Scaler, WholeScalesRepeatPixelsExactly) {
         scaler.scale(source.data(), w, h, target.data(), pitch, w * factor, h * factor);
         for (int y = 0; y < h * factor; ++y) {
             for (int x = 0; x < w * factor; ++x)
-                ASSERT_EQ(target[y * pitch + x], source[(y / factor) * w + x / factor]) << factor << " " << x << "," << y;
+                ASSERT_EQ(target[y * pitch + x], source[(y / factor) * w + x / factor])
+                    << factor << " " << x << "," << y;
             EXPECT_EQ(target[y * pitch + w * factor], 0xDEADBEEF); // nothing past the row
         }
     }

@@ -15,23 +15,32 @@ namespace {
 // 6-bit DAC levels of the colours the pattern uses (0..5, and 15 through the
 // default attribute palette's 3Fh).
 constexpr uint8_t Dac[][4] = {
-    {0x00, 0, 0, 0}, {0x01, 63, 0, 0}, {0x02, 0, 63, 0}, {0x03, 0, 0, 63},
+    {0x00, 0, 0, 0},   {0x01, 63, 0, 0},   {0x02, 0, 63, 0},   {0x03, 0, 0, 63},
     {0x04, 63, 63, 0}, {0x05, 10, 20, 30}, {0x3F, 63, 63, 63},
 };
 
-int blockColour(int x, int y) { return (x / 64 + y / 48) % 6; }
-bool dottedRow(int y) { return y % 16 == 8; }
-int bandColour(uint16_t key) { return 1 + (key >> 8) % 5; }
+int blockColour(int x, int y) {
+    return (x / 64 + y / 48) % 6;
+}
+bool dottedRow(int y) {
+    return y % 16 == 8;
+}
+int bandColour(uint16_t key) {
+    return 1 + (key >> 8) % 5;
+}
 constexpr int BandTop = 400;
 constexpr int BandRows = 8;
 constexpr int MaxBands = 10;
 
-void setMapMask(uint8_t planes) { vga::outw(0x3C4, static_cast<uint16_t>(planes << 8 | 0x02)); }
+void setMapMask(uint8_t planes) {
+    vga::outw(0x3C4, static_cast<uint16_t>(planes << 8 | 0x02));
+}
 
 void drawPattern() {
     for (const auto& entry : Dac) {
         vga::out(0x3C8, entry[0]);
-        for (int i = 1; i < 4; ++i) vga::out(0x3C9, entry[i]);
+        for (int i = 1; i < 4; ++i)
+            vga::out(0x3C9, entry[i]);
     }
     for (int y = 0; y < Height; ++y) {
         for (int column = 0; column < Width / 8; ++column) {
@@ -64,7 +73,8 @@ void drawBand(uint16_t key) {
 
 [[noreturn]] void sayGoodbye() {
     bios::setVideoMode(0x03);
-    static const uint8_t text[] = {'d', 'o', 'n', 'e', ' ', 0xCD, 0xCE, 0xCD, ' ', 0xDB, '\r', '\n', '$'};
+    static const uint8_t text[] = {'d',  'o', 'n',  'e',  ' ',  0xCD, 0xCE,
+                                   0xCD, ' ', 0xDB, '\r', '\n', '$'};
     dos::printString(text);
     dos::terminate(ExitCode);
 }
@@ -81,7 +91,9 @@ void record(uint16_t key) {
 
 } // namespace
 
-void load() { keyLog = KeyLog{}; }
+void load() {
+    keyLog = KeyLog{};
+}
 
 void waitingEntry() {
     bios::setVideoMode(0x12);
