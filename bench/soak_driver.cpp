@@ -96,7 +96,8 @@ std::string writePhotoFile(const fs::path& file, std::mt19937& random, int run) 
         }
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) fail("cannot write %s", file.c_str());
     return kind;
 }
@@ -159,7 +160,8 @@ class SoakHost : public platform::Host {
         checkRanges(frame);
         const uint64_t due = host::sampleFramesAt(machine.timePicoseconds());
         while (audioDone < due) {
-            const size_t count = static_cast<size_t>(std::min<uint64_t>(due - audioDone, AudioChunk));
+            const size_t count =
+                static_cast<size_t>(std::min<uint64_t>(due - audioDone, AudioChunk));
             machine.renderAudio(audio, count);
             audioDone += count;
         }
@@ -204,14 +206,15 @@ class SoakHost : public platform::Host {
         // the next photo's fade-in sets it; a retrace can fall in between only
         // when that photo's load has failed and the program is on its way out.
         const bool leavingAfterDissolve = fadeLevel == 0xFFFF && photoFileFailed;
-        if (fadeLevel > 16 && !leavingAfterDissolve) fail("frame %llu: fadeLevel %u", ull(frame), fadeLevel);
+        if (fadeLevel > 16 && !leavingAfterDissolve)
+            fail("frame %llu: fadeLevel %u", ull(frame), fadeLevel);
         if (stepsLeft > 0) { // a mosaic frame was just rendered and is being presented
             ++mosaicFrames;
             if (blockSize < 1 || blockSize > 33)
                 fail("frame %llu: a frame rendered with blockSize %d", ull(frame), blockSize);
         }
-        if (currentList != nullptr &&
-            (currentList < data::PhotoLists || currentList >= data::PhotoLists + sizeof data::PhotoLists))
+        if (currentList != nullptr && (currentList < data::PhotoLists ||
+                                       currentList >= data::PhotoLists + sizeof data::PhotoLists))
             fail("frame %llu: currentList points outside the photo lists", ull(frame));
     }
     static unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
@@ -238,7 +241,8 @@ int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
     int runs = 0, exits = 0, scriptEnds = 0;
     std::string fileKind;
     while (host.frames < targetFrames) {
-        if (runs % 8 == 0 || runs % 4 == 3) fileKind = writePhotoFile(dir / "report.vlt", random, runs);
+        if (runs % 8 == 0 || runs % 4 == 3)
+            fileKind = writePhotoFile(dir / "report.vlt", random, runs);
         host::Options options;
         options.headless = true;
         options.directory = dir.string();
@@ -252,28 +256,33 @@ int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
         ++runs;
         if (status == 0)
             ++exits;
-        else if (status == host::ExitStopped && host.run->stopReason().find("script is used up") != std::string::npos)
+        else if (status == host::ExitStopped &&
+                 host.run->stopReason().find("script is used up") != std::string::npos)
             ++scriptEnds;
         else
-            fail("run %d (photo file: %s) ended with status %d after %llu frames: %s", runs, fileKind.c_str(),
-                 status, static_cast<unsigned long long>(host.frames - before), host.run->stopReason().c_str());
+            fail("run %d (photo file: %s) ended with status %d after %llu frames: %s", runs,
+                 fileKind.c_str(), status, static_cast<unsigned long long>(host.frames - before),
+                 host.run->stopReason().c_str());
         while (host.frames >= nextSample) {
             rss.push_back(residentKilobytes());
             nextSample += 20'000;
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     fs::remove_all(dir, error);
 
     // Memory: flat after the first fifth of the run.
     const size_t warm = rss.size() / 5;
     const auto [low, high] = std::minmax_element(rss.begin() + static_cast<long>(warm), rss.end());
     const long growth = rss.back() - rss[warm];
-    std::printf("soak: %llu frames in %d runs (%d ended by Esc or the photo file, %d by the script), "
-                "%llu mosaic frames, %llu diagnostics, %.1f s, %.0f frames/s\n",
-                static_cast<unsigned long long>(host.frames), runs, exits, scriptEnds,
-                static_cast<unsigned long long>(host.mosaicFrames), static_cast<unsigned long long>(host.diagnostics),
-                seconds, static_cast<double>(host.frames) / seconds);
+    std::printf(
+        "soak: %llu frames in %d runs (%d ended by Esc or the photo file, %d by the script), "
+        "%llu mosaic frames, %llu diagnostics, %.1f s, %.0f frames/s\n",
+        static_cast<unsigned long long>(host.frames), runs, exits, scriptEnds,
+        static_cast<unsigned long long>(host.mosaicFrames),
+        static_cast<unsigned long long>(host.diagnostics), seconds,
+        static_cast<double>(host.frames) / seconds);
     std::printf("soak: resident memory after warm-up %ld..%ld KB, %+ld KB from warm-up to the end "
                 "(%zu samples)\n",
                 *low, *high, growth, rss.size());

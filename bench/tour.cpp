@@ -33,7 +33,7 @@ double cpuSeconds() {
 // The headless host without the console on standard output, and with the
 // sound rendered in step with virtual time when asked, as --wav does.
 class TourHost : public host::HeadlessHost {
-public:
+  public:
     TourHost(const host::Options& options, bool withSound)
         : HeadlessHost(options), withSound_(withSound), sound_(4096 * 2) {}
     void onConsoleOutput(const uint8_t*, size_t) override {}
@@ -41,7 +41,8 @@ public:
         if (withSound_) {
             const uint64_t due = host::sampleFramesAt(machine.timePicoseconds());
             while (rendered_ < due) {
-                const size_t count = static_cast<size_t>(std::min<uint64_t>(due - rendered_, sound_.size() / 2));
+                const size_t count =
+                    static_cast<size_t>(std::min<uint64_t>(due - rendered_, sound_.size() / 2));
                 machine.renderAudio(sound_.data(), count);
                 rendered_ += count;
             }
@@ -49,7 +50,7 @@ public:
         HeadlessHost::onRetrace(machine, frame);
     }
 
-private:
+  private:
     bool withSound_;
     std::vector<int16_t> sound_;
     uint64_t rendered_ = 0;
@@ -81,7 +82,8 @@ void runTour(benchmark::State& state, const char* prompt, bool withSound) {
             status = machine.run(loadProgram, programEntry);
         }
         cpu += cpuSeconds() - cpuBefore;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        wall +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         frames += host.stats().framesEmulated;
         if (status != 0) break;
     }
@@ -96,13 +98,17 @@ void runTour(benchmark::State& state, const char* prompt, bool withSound) {
     state.counters["wall_s"] = wall / iterations;
 }
 
-void BM_FullTour(benchmark::State& state) { runTour(state, "1", false); }
+void BM_FullTour(benchmark::State& state) {
+    runTour(state, "1", false);
+}
 // Music on the card at 220h and mixed in step, as a --wav run does.
-void BM_FullTourWithSound(benchmark::State& state) { runTour(state, "2", true); }
+void BM_FullTourWithSound(benchmark::State& state) {
+    runTour(state, "2", true);
+}
 
 // Stops the run at the first retrace, once its picture is taken.
 class FirstPictureHost : public platform::Host {
-public:
+  public:
     platform::Picture picture;
     void onRetrace(platform::Machine& machine, uint64_t) override {
         machine.scanout(picture);

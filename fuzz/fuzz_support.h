@@ -16,7 +16,8 @@ namespace fuzz {
 
 inline const std::string& scratchDirectory() {
     static const std::string path = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/vellorum-fuzz-XXXXXX");
+        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                              std::string("/vellorum-fuzz-XXXXXX");
         if (!mkdtemp(pattern.data())) std::abort();
         return pattern;
     }();
@@ -53,7 +54,8 @@ inline platform::Machine& machine(QuietHost& host) {
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "fuzz: check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::fprintf(stderr, "fuzz: check failed: %s (%s:%d)\n", #condition, __FILE__,         \
+                         __LINE__);                                                                \
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)

@@ -42,7 +42,8 @@ Bytes module(const char* tag, int channels, int patterns) {
     for (int p = 0; p < patterns; ++p)
         for (size_t row = 0; row < 64; row += 8)
             for (size_t ch = 0; ch < static_cast<size_t>(channels); ++ch) {
-                uint8_t* cell = &mod[head + patternBytes * static_cast<size_t>(p) + (row * channels + ch) * 4];
+                uint8_t* cell =
+                    &mod[head + patternBytes * static_cast<size_t>(p) + (row * channels + ch) * 4];
                 cell[0] = 428 >> 8;
                 cell[1] = 428 & 0xFF;
                 cell[2] = 0x10;
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     write(modules + "/empty.mod", {});
 
     // length (3 bytes, of the whole file), list, block size, record pattern
-    auto photo = [&](const char* name, uint32_t length, uint8_t list, uint8_t block, Bytes pattern) {
+    auto photo = [&](const char* name, uint32_t length, uint8_t list, uint8_t block,
+                     Bytes pattern) {
         Bytes input = {static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
                        static_cast<uint8_t>(length), list, block};
         input.insert(input.end(), pattern.begin(), pattern.end());

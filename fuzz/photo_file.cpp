@@ -64,7 +64,8 @@ std::vector<uint8_t> file;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t bytes) {
     if (bytes < 5) return 0;
-    const size_t length = (size_t{input[0]} << 16 | size_t{input[1]} << 8 | input[2]) * FullFile / 0xFFFFFF;
+    const size_t length =
+        (size_t{input[0]} << 16 | size_t{input[1]} << 8 | input[2]) * FullFile / 0xFFFFFF;
     listNumber = input[3] % 17;
     size = static_cast<int16_t>(1 + input[4] % 33);
     const uint8_t* pattern = input + 5;

@@ -49,9 +49,12 @@ std::vector<RefusedModule> refusedModules() {
         {"Missing", false, {}, NotFound, "music: cannot open amu-liz.mod"},
         {"Empty", true, {}, NotFound, "music: amu-liz.mod is not a MOD module"},
         {"NotAMod", true, letter, NotFound, "music: amu-liz.mod is not a MOD module"},
-        {"CutShort", true, cut(sample, sample.size() / 2), NotFound, "music: amu-liz.mod is cut short at byte"},
-        {"HeadCutShort", true, cut(sample, 1000), NotFound, "music: amu-liz.mod is not a MOD module"},
-        {"SamplesLargerThanTheCard", true, samplesBeyondTheCard(), NoMemory, "of the card's 1024 KB"},
+        {"CutShort", true, cut(sample, sample.size() / 2), NotFound,
+         "music: amu-liz.mod is cut short at byte"},
+        {"HeadCutShort", true, cut(sample, 1000), NotFound,
+         "music: amu-liz.mod is not a MOD module"},
+        {"SamplesLargerThanTheCard", true, samplesBeyondTheCard(), NoMemory,
+         "of the card's 1024 KB"},
         // 128 eight-channel patterns are 256 KB of song, more than DOS has left.
         {"SongLargerThanDosMemory", true, module("8CHN", 8, 128), NoMemory,
          "music: not enough memory for amu-liz.mod: the song needs"},
@@ -59,6 +62,10 @@ std::vector<RefusedModule> refusedModules() {
         {"LoadBufferBeyondDosMemory", true, module("8CHN", 8, 100), NoMemory,
          "music: not enough memory for amu-liz.mod: the 64 KB load buffer needs"},
     };
+}
+
+void PrintTo(const RefusedModule& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class RefusedModuleTest : public ::testing::TestWithParam<RefusedModule> {};
@@ -73,7 +80,9 @@ TEST_P(RefusedModuleTest, EndsWithTheMessageAndExitCodeZeroAndSaysWhy) {
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_NE(o.out.find(c.message), std::string::npos) << o;
     EXPECT_FALSE(showsCredits(o)) << "the program ends before the menu\n" << o;
-    EXPECT_NE(o.err.find(c.diagnostic), std::string::npos) << "wanted on stderr: " << c.diagnostic << "\n" << o;
+    EXPECT_NE(o.err.find(c.diagnostic), std::string::npos)
+        << "wanted on stderr: " << c.diagnostic << "\n"
+        << o;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedModuleTest, ::testing::ValuesIn(refusedModules()),
@@ -92,9 +101,12 @@ TEST(RefusedModuleScreen, TheMessageAloneOnAClearedTextScreen) {
         platform::Machine machine(host, config);
         auto picture = std::make_unique<platform::Picture>();
         host.type(test::key::digit(2));
-        ASSERT_EQ(test::runProgram(machine, [] { programEntry(); }, loadProgram), 0);
-        EXPECT_EQ(host.console.substr(host.console.size() - (oversized ? NoMemory : NotFound).size()),
-                  oversized ? NoMemory : NotFound);
+        ASSERT_EQ(test::runProgram(
+                      machine, [] { programEntry(); }, loadProgram),
+                  0);
+        EXPECT_EQ(
+            host.console.substr(host.console.size() - (oversized ? NoMemory : NotFound).size()),
+            oversized ? NoMemory : NotFound);
 
         EXPECT_EQ(machine.bios().videoMode(), 0x03);
         machine.scanout(*picture);
@@ -105,7 +117,7 @@ TEST(RefusedModuleScreen, TheMessageAloneOnAClearedTextScreen) {
             for (int x = 0; x < 720; ++x) {
                 if (picture->pixels[y * 720 + x] == background) continue;
                 const bool messageCell = y < 16 && x < 9 * 30; // row 0, the message's columns
-                const bool cursor = y >= 14 && y < 16 * 2;      // the cursor behind it
+                const bool cursor = y >= 14 && y < 16 * 2;     // the cursor behind it
                 EXPECT_TRUE(messageCell || cursor) << "something at " << x << "," << y;
                 if (!messageCell && !cursor) return;
                 lit += messageCell;
@@ -119,6 +131,10 @@ struct PlayingModule {
     const char* tag; // nullptr: 15 samples, untagged
     int channels;
 };
+
+void PrintTo(const PlayingModule& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlayingModuleTest : public ::testing::TestWithParam<PlayingModule> {};
 
@@ -136,13 +152,12 @@ TEST_P(PlayingModuleTest, PlaysAndTheRunEndsAsUsual) {
     EXPECT_TRUE(audible(wav)) << "the module is heard";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PlayingModuleTest,
-                         ::testing::Values(PlayingModule{"FifteenSamples", nullptr, 4},
-                                           PlayingModule{"MK", "M.K.", 4}, PlayingModule{"FLT4", "FLT4", 4},
-                                           PlayingModule{"SixChannels", "6CHN", 6},
-                                           PlayingModule{"EightChannels", "8CHN", 8},
-                                           PlayingModule{"OCTA", "OCTA", 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlayingModuleTest,
+    ::testing::Values(PlayingModule{"FifteenSamples", nullptr, 4}, PlayingModule{"MK", "M.K.", 4},
+                      PlayingModule{"FLT4", "FLT4", 4}, PlayingModule{"SixChannels", "6CHN", 6},
+                      PlayingModule{"EightChannels", "8CHN", 8}, PlayingModule{"OCTA", "OCTA", 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Random bytes, alone and behind a proper head: refused with a reason, or
 // played; never a crash, always exit code 0.
@@ -170,7 +185,8 @@ TEST(RandomModule, RefusedWithAReasonOrPlayed) {
         const Outcome o = runVellorum(dir.path(), MusicThenMenu);
         ASSERT_TRUE(o.exited()) << o;
         EXPECT_EQ(o.status, 0) << o;
-        const bool refused = o.out.find(NotFound) != std::string::npos || o.out.find(NoMemory) != std::string::npos;
+        const bool refused =
+            o.out.find(NotFound) != std::string::npos || o.out.find(NoMemory) != std::string::npos;
         EXPECT_TRUE(refused != showsCredits(o)) << o;
         if (refused) {
             EXPECT_NE(o.err.find("music: "), std::string::npos) << "the reason is given\n" << o;

@@ -21,7 +21,7 @@ struct BrokenFile {
     const char* name;
     std::function<void(const fs::path&)> make; // writes report.vlt into the folder (or not)
     std::string keys;
-    std::vector<std::string> diagnostics;      // each must appear on standard error
+    std::vector<std::string> diagnostics; // each must appear on standard error
 };
 
 void writeCut(const fs::path& dir, size_t bytes) {
@@ -30,37 +30,55 @@ void writeCut(const fs::path& dir, size_t bytes) {
     writeFile(dir / "report.vlt", file);
 }
 
-std::string at(size_t offset) { return std::to_string(offset); }
+std::string at(size_t offset) {
+    return std::to_string(offset);
+}
 
 std::vector<BrokenFile> brokenFiles() {
     std::string down13 = "1";
     for (int i = 0; i < 13; ++i)
         down13 += " Down";
     return {
-        {"Missing", [](const fs::path&) {}, FirstSlideShow + " Esc Esc",
+        {"Missing",
+         [](const fs::path&) {},
+         FirstSlideShow + " Esc Esc",
          {"cannot open \"report.vlt\": no such file in "}},
-        {"Empty", [](const fs::path& d) { writeFile(d / "report.vlt", {}); }, FirstSlideShow + " Esc Esc",
+        {"Empty",
+         [](const fs::path& d) { writeFile(d / "report.vlt", {}); },
+         FirstSlideShow + " Esc Esc",
          {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28)}},
-        {"Directory", [](const fs::path& d) { fs::create_directory(d / "report.vlt"); },
-         FirstSlideShow + " Esc Esc", {"cannot open \"report.vlt\": it is a directory"}},
-        {"CutInsideTheFirstRecord", [](const fs::path& d) { writeCut(d, 500); }, FirstSlideShow + " Esc Esc",
+        {"Directory",
+         [](const fs::path& d) { fs::create_directory(d / "report.vlt"); },
+         FirstSlideShow + " Esc Esc",
+         {"cannot open \"report.vlt\": it is a directory"}},
+        {"CutInsideTheFirstRecord",
+         [](const fs::path& d) { writeCut(d, 500); },
+         FirstSlideShow + " Esc Esc",
          {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28)}},
-        {"CutInsideTheHeaderOfTheFirstPhotoShown", [](const fs::path& d) { writeCut(d, Photo28 + 5); },
+        {"CutInsideTheHeaderOfTheFirstPhotoShown",
+         [](const fs::path& d) { writeCut(d, Photo28 + 5); },
          FirstSlideShow + " Esc Esc",
          {"photo 28 is cut short: the record at byte " + at(Photo28) + " gave 5 of 10 header bytes",
           "the file is " + at(Photo28 + 5) + " bytes"}},
-        {"CutInsideThePalette", [](const fs::path& d) { writeCut(d, Photo28 + 10 + 300); },
+        {"CutInsideThePalette",
+         [](const fs::path& d) { writeCut(d, Photo28 + 10 + 300); },
          FirstSlideShow + " Esc Esc",
          {"gave 300 of 768 palette bytes", "the file is " + at(Photo28 + 310) + " bytes"}},
-        {"CutInsideThePixels", [](const fs::path& d) { writeCut(d, Photo28 + 778 + 40000); },
+        {"CutInsideThePixels",
+         [](const fs::path& d) { writeCut(d, Photo28 + 778 + 40000); },
          FirstSlideShow + " Esc Esc",
          {"gave 40000 of 64000 pixel bytes", "the file is " + at(Photo28 + 40778) + " bytes"}},
         // Row 19 shows photos 51, 1, 3 and then 73, the one record missing.
-        {"ShorterThan73Records", [](const fs::path& d) { writeFile(d / "report.vlt", goodPhotoFile(72)); },
+        {"ShorterThan73Records",
+         [](const fs::path& d) { writeFile(d / "report.vlt", goodPhotoFile(72)); },
          down13 + " Enter Equals Equals Equals Esc Esc",
          {"photo 73 lies past the end of the file: its record would start at byte 4664016",
           "at most 4664016 bytes"}},
     };
+}
+
+void PrintTo(const BrokenFile& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class BrokenPhotoFile : public ::testing::TestWithParam<BrokenFile> {};
@@ -91,11 +109,15 @@ TEST(UnreadablePhotoFile, EndsThroughTheCreditsAndSaysPermissionDenied) {
     ::chmod((dir / "report.vlt").c_str(), 0);
     const int user = geteuid() == 0 ? 65534 : -1;
     const Outcome o = runVellorum(dir.path(), FirstSlideShow + " Esc Esc", {}, user);
-    if (o.status == 125) GTEST_SKIP() << "running as root and cannot drop to user nobody, so the file stays readable";
+    if (o.status == 125)
+        GTEST_SKIP()
+            << "running as root and cannot drop to user nobody, so the file stays readable";
     ASSERT_TRUE(o.exited()) << o;
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_TRUE(showsCredits(o)) << o;
-    EXPECT_NE(o.err.find("cannot open \"report.vlt\": unreadable (permission denied)"), std::string::npos) << o;
+    EXPECT_NE(o.err.find("cannot open \"report.vlt\": unreadable (permission denied)"),
+              std::string::npos)
+        << o;
 }
 
 // Random photos (palettes in range, and palettes of any byte) through the
@@ -110,7 +132,9 @@ TEST(RandomPhotoFile, TheWholeTourRunsToTheCredits) {
         ASSERT_TRUE(o.exited()) << o;
         EXPECT_EQ(o.status, 0) << o;
         EXPECT_TRUE(showsCredits(o)) << o;
-        EXPECT_EQ(o.err.find("report.vlt"), std::string::npos) << "no complaint about a whole file\n" << o;
+        EXPECT_EQ(o.err.find("report.vlt"), std::string::npos)
+            << "no complaint about a whole file\n"
+            << o;
     }
 }
 
@@ -118,7 +142,9 @@ TEST(RandomPhotoFile, TheWholeTourRunsToTheCredits) {
 // six bits, in the DAC and on the screen.
 TEST(PhotoPaletteAbove63, ShowsMasked) {
     ScratchDirectory dir;
-    auto level = [](int n, int e, int c) { return static_cast<uint8_t>(0x40 * ((e + c) % 4) + (n + e + c) % 64); };
+    auto level = [](int n, int e, int c) {
+        return static_cast<uint8_t>(0x40 * ((e + c) % 4) + (n + e + c) % 64);
+    };
     writeFile(dir / "report.vlt", photoFile(Photos, level));
 
     test::TestHost host;
@@ -126,8 +152,8 @@ TEST(PhotoPaletteAbove63, ShowsMasked) {
     config.currentDirectory = dir.path().string();
     config.renderSound = false;
     platform::Machine machine(host, config);
-    host.type({test::key::digit(1), test::key::Up, test::key::Up, test::key::Up, test::key::Up, test::key::Up,
-               test::key::Up, test::key::Enter, test::key::Esc, test::key::Esc});
+    host.type({test::key::digit(1), test::key::Up, test::key::Up, test::key::Up, test::key::Up,
+               test::key::Up, test::key::Up, test::key::Enter, test::key::Esc, test::key::Esc});
     auto picture = std::make_unique<platform::Picture>();
     bool looked = false;
     host.whenKeyWanted = [&](platform::Machine& m) {
@@ -145,7 +171,9 @@ TEST(PhotoPaletteAbove63, ShowsMasked) {
         }
         EXPECT_EQ(picture->pixels[130 * picture->width + 160] & 0xFFFFFF, want);
     };
-    EXPECT_EQ(test::runProgram(machine, [] { programEntry(); }, loadProgram), 0);
+    EXPECT_EQ(test::runProgram(
+                  machine, [] { programEntry(); }, loadProgram),
+              0);
     EXPECT_TRUE(looked);
 }
 

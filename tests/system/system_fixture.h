@@ -58,7 +58,8 @@ class ScratchDirectory {
 
 inline void writeFile(const fs::path& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
@@ -89,7 +90,8 @@ inline Bytes photoFile(int records, const std::function<uint8_t(int, int, int)>&
 
 // A complete file with ordinary colours (each level 0..63).
 inline Bytes goodPhotoFile(int records = Photos) {
-    return photoFile(records, [](int n, int e, int c) { return static_cast<uint8_t>((n + e + 21 * c) % 64); });
+    return photoFile(
+        records, [](int n, int e, int c) { return static_cast<uint8_t>((n + e + 21 * c) % 64); });
 }
 
 // `records` records of random bytes, the palettes kept to 0..63 unless `wildPalettes`.
@@ -122,7 +124,7 @@ inline Bytes module(const char* tag, int channels, int patterns = 1, uint16_t sa
     std::copy(name.begin(), name.end(), sample);
     sample[22] = static_cast<uint8_t>(sampleWords >> 8);
     sample[23] = static_cast<uint8_t>(sampleWords);
-    sample[25] = 64;                                   // volume
+    sample[25] = 64;                                     // volume
     sample[28] = static_cast<uint8_t>(sampleWords >> 8); // loop: the whole sample
     sample[29] = static_cast<uint8_t>(sampleWords);
     for (int s = 1; s < samples; ++s)
@@ -140,7 +142,8 @@ inline Bytes module(const char* tag, int channels, int patterns = 1, uint16_t sa
             for (int ch = 0; ch < channels; ++ch) {
                 uint8_t* cell = &mod[head + patternBytes * static_cast<size_t>(p) +
                                      (static_cast<size_t>(row) * static_cast<size_t>(channels) +
-                                      static_cast<size_t>(ch)) * 4];
+                                      static_cast<size_t>(ch)) *
+                                         4];
                 const uint16_t period = Periods[(row / 8 + ch) % 4];
                 cell[0] = static_cast<uint8_t>(period >> 8);
                 cell[1] = static_cast<uint8_t>(period);
@@ -163,17 +166,18 @@ inline Bytes randomBytes(uint32_t seed, size_t count) {
 inline Bytes sampleFile(const char* name) {
     std::ifstream in(fs::path(VELLORUM_SAMPLE_DIR) / name, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) throw std::runtime_error(std::string("the sample ") + name + " is not built");
+    if (bytes.empty())
+        throw std::runtime_error(std::string("the sample ") + name + " is not built");
     return bytes;
 }
 
 // --- Running vellorum ---------------------------------------------------------
 
 struct Outcome {
-    int status = -1;     // the exit status, or -1 when it did not exit
-    int signal = 0;      // the signal that ended it, if one did
-    std::string out;     // standard output (UTF-8)
-    std::string err;     // standard error
+    int status = -1; // the exit status, or -1 when it did not exit
+    int signal = 0;  // the signal that ended it, if one did
+    std::string out; // standard output (UTF-8)
+    std::string err; // standard error
     bool exited() const { return signal == 0 && status >= 0; }
 };
 
@@ -186,13 +190,20 @@ inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 // Runs `vellorum --headless -C dir --keys keys extra...` and waits for it.
 // `asUser` >= 0: the child drops root for that user id first. A frame limit
 // and an alarm keep a fault from hanging the test.
-inline Outcome runVellorum(const fs::path& dir, const std::string& keys, std::vector<std::string> extra = {},
-                           int asUser = -1) {
+inline Outcome runVellorum(const fs::path& dir, const std::string& keys,
+                           std::vector<std::string> extra = {}, int asUser = -1) {
     ScratchDirectory capture;
-    const fs::path outFile = capture / "stdout", errFile = capture / "stderr", keyFile = capture / "keys";
+    const fs::path outFile = capture / "stdout", errFile = capture / "stderr",
+                   keyFile = capture / "keys";
     writeFile(keyFile, Bytes(keys.begin(), keys.end()));
-    std::vector<std::string> args = {VELLORUM_BINARY_DIR "/vellorum", "--headless", "--max-frames", "300000",
-                                     "-C", dir.string(), "--keys", keyFile.string()};
+    std::vector<std::string> args = {VELLORUM_BINARY_DIR "/vellorum",
+                                     "--headless",
+                                     "--max-frames",
+                                     "300000",
+                                     "-C",
+                                     dir.string(),
+                                     "--keys",
+                                     keyFile.string()};
     args.insert(args.end(), extra.begin(), extra.end());
 
     const pid_t child = fork();
@@ -202,7 +213,8 @@ inline Outcome runVellorum(const fs::path& dir, const std::string& keys, std::ve
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
         if (::chdir(capture.path().c_str()) != 0) _exit(125);
-        if (asUser >= 0 && (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0))
+        if (asUser >= 0 &&
+            (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0))
             _exit(125);
         alarm(300);
         std::vector<char*> argv;
@@ -230,7 +242,8 @@ inline const std::string MusicThenMenu = "2 wait:90 Esc";
 
 // The credits screen reached the terminal.
 inline bool showsCredits(const Outcome& o) {
-    return o.out.find("Code:") != std::string::npos && o.out.find("GUS Player:") != std::string::npos;
+    return o.out.find("Code:") != std::string::npos &&
+           o.out.find("GUS Player:") != std::string::npos;
 }
 
 // The sound written by --wav holds something other than silence.

@@ -75,6 +75,8 @@ inline std::string menuTour() {
 
 // The whole script: `prompt` answers the start-up prompt ("1": no music,
 // "2": the card at 220h).
-inline std::string fullTour(const char* prompt = "1") { return std::string(prompt) + " " + menuTour(); }
+inline std::string fullTour(const char* prompt = "1") {
+    return std::string(prompt) + " " + menuTour();
+}
 
 } // namespace tour

@@ -33,7 +33,8 @@ int siteDepth[Sites];
 thread_local bool insideNote = false;
 
 void note() {
-    if (!counting.load(std::memory_order_relaxed) || !pthread_equal(pthread_self(), countedThread) || insideNote)
+    if (!counting.load(std::memory_order_relaxed) ||
+        !pthread_equal(pthread_self(), countedThread) || insideNote)
         return;
     insideNote = true;
     const long n = allocations.fetch_add(1);
@@ -91,16 +92,28 @@ void* operator new(size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t n) { return operator new(n); }
+void* operator new[](size_t n) {
+    return operator new(n);
+}
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
     note();
     return std::malloc(n ? n : 1);
 }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    return operator new(n, std::nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
 #endif
 
 namespace {
@@ -154,7 +167,8 @@ TEST(HeapAllocation, NoneFromTheFirstMenuFrameToTheExitOfAFullTour) {
     EXPECT_GT(host.stats().framesEmulated, 5000u) << "the tour went everywhere";
 
     const long found = allocations.load();
-    EXPECT_EQ(found, 0) << "heap allocations during the tour; where the first ones came from is on stderr";
+    EXPECT_EQ(found, 0)
+        << "heap allocations during the tour; where the first ones came from is on stderr";
     for (long n = 0; n < found && n < Sites; ++n) {
         std::fprintf(stderr, "--- allocation %ld:\n", n + 1);
         backtrace_symbols_fd(siteFrames[n], siteDepth[n], STDERR_FILENO);
