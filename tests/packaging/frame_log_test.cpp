@@ -41,11 +41,12 @@ FrameLog readFrameLog(const fs::path& path) {
 }
 
 class FrameLogRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // One folder per test: ctest runs the tests of a file side by side.
         folder = fs::temp_directory_path() /
-                 ("vellorum_frame_log_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("vellorum_frame_log_" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -67,19 +68,23 @@ protected:
 };
 
 TEST_F(FrameLogRun, LogsEveryFrameAtItsModesRateAndTheExitScreen) {
-    if (!fs::exists(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt")) GTEST_SKIP() << "no sample report";
+    if (!fs::exists(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt"))
+        GTEST_SKIP() << "no sample report";
     const fs::path log = folder / "times.txt", end = folder / "end.png", frames = folder / "frames";
     // The prompt in text mode, the menu in mode 12h, a slide show, and out.
-    ASSERT_EQ(run({"--keys", "wait:20 Enter wait:40 Up Up Up Up Up Up Enter wait:100 Esc wait:40 Esc",
-                   "--frame-times", log.string(), "--end-shot", end.string(), "--frames", frames.string()}),
-              0)
+    ASSERT_EQ(
+        run({"--keys", "wait:20 Enter wait:40 Up Up Up Up Up Up Enter wait:100 Esc wait:40 Esc",
+             "--frame-times", log.string(), "--end-shot", end.string(), "--frames",
+             frames.string()}),
+        0)
         << stderrText;
 
     const FrameLog times = readFrameLog(log);
     ASSERT_GT(times.frames.size(), 200u);
     // One line per written frame, numbered from 0 without a gap.
     size_t written = 0;
-    for (const auto& entry : fs::directory_iterator(frames)) written += entry.path().extension() == ".png";
+    for (const auto& entry : fs::directory_iterator(frames))
+        written += entry.path().extension() == ".png";
     EXPECT_EQ(times.frames.size(), written);
     int text = 0, menu = 0, photo = 0;
     for (size_t k = 0; k < times.frames.size(); ++k) {
@@ -119,12 +124,15 @@ TEST(FrameLogOptions, AreHeadlessOnlyAndNeedAFile) {
         host::ProgramImage program{loadProgram, programEntry, nullptr};
         testing::internal::CaptureStderr();
         EXPECT_EQ(host::runVellorum(c.args, program), 2) << c.args.back();
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos) << c.args.back();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos)
+            << c.args.back();
     }
 }
 
 TEST_F(FrameLogRun, AnUnwritableLogFailsTheHost) {
-    EXPECT_EQ(run({"--keys", "Enter Esc", "--frame-times", (folder / "no" / "such" / "t.txt").string()}), 1);
+    EXPECT_EQ(
+        run({"--keys", "Enter Esc", "--frame-times", (folder / "no" / "such" / "t.txt").string()}),
+        1);
     EXPECT_NE(stderrText.find("t.txt"), std::string::npos) << stderrText;
 }
 

@@ -35,7 +35,7 @@ constexpr int DitherPeriod = 4; // the backdrop's ordered dither repeats every 4
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;     // one palette index per pixel
+    std::vector<uint8_t> pixels; // one palette index per pixel
     std::vector<png_color> palette;
 };
 
@@ -57,7 +57,8 @@ IndexedImage readIndexedPng(const std::string& path) {
     if (setjmp(png_jmpbuf(png))) fail(path + ": not a readable PNG");
     png_init_io(png, file);
     png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) fail(path + ": not an indexed PNG");
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
+        fail(path + ": not an indexed PNG");
     png_set_packing(png); // 1, 2 and 4-bit indices to one byte each
     png_read_update_info(png, info);
     IndexedImage image;
@@ -69,7 +70,8 @@ IndexedImage readIndexedPng(const std::string& path) {
     image.palette.assign(colours, colours + count);
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = &image.pixels[static_cast<size_t>(y) * image.width];
+    for (int y = 0; y < image.height; ++y)
+        rows[y] = &image.pixels[static_cast<size_t>(y) * image.width];
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -105,13 +107,15 @@ RgbaImage takeMaster(const IndexedImage& art) {
     // The free rows: everything above the title.
     const int freeTop = 0;
     const int freeBottom = std::min(SearchBottom, art.height); // exclusive
-    const int originX = std::clamp((left + right + 1) / 2 - MasterSize / 2, 0, art.width - MasterSize);
+    const int originX =
+        std::clamp((left + right + 1) / 2 - MasterSize / 2, 0, art.width - MasterSize);
     const int originY = (top + bottom + 1) / 2 - MasterSize / 2;
 
     // Rows outside the free band repeat a row of the band's edge with the
     // same dither phase, so the backdrop's pattern runs on unbroken.
     auto sourceRow = [&](int y) {
-        if (y < freeTop) return freeTop + ((y - freeTop) % DitherPeriod + DitherPeriod) % DitherPeriod;
+        if (y < freeTop)
+            return freeTop + ((y - freeTop) % DitherPeriod + DitherPeriod) % DitherPeriod;
         if (y >= freeBottom) {
             const int base = freeBottom - DitherPeriod;
             return base + ((y - base) % DitherPeriod + DitherPeriod) % DitherPeriod;
@@ -125,7 +129,8 @@ RgbaImage takeMaster(const IndexedImage& art) {
     for (int y = 0; y < MasterSize; ++y) {
         const int sy = sourceRow(originY + y);
         for (int x = 0; x < MasterSize; ++x) {
-            const png_color& c = art.palette.at(art.pixels[static_cast<size_t>(sy) * art.width + originX + x]);
+            const png_color& c =
+                art.palette.at(art.pixels[static_cast<size_t>(sy) * art.width + originX + x]);
             double* out = &master.pixels[(static_cast<size_t>(y) * MasterSize + x) * 4];
             out[0] = toLinear(c.red);
             out[1] = toLinear(c.green);
@@ -151,13 +156,16 @@ RgbaImage shrink(const RgbaImage& master, int size) {
                 const double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
                 for (int sx = static_cast<int>(x0); sx < std::ceil(x1) && sx < master.size; ++sx) {
                     const double w = wy * (std::min<double>(sx + 1, x1) - std::max<double>(sx, x0));
-                    const double* p = &master.pixels[(static_cast<size_t>(sy) * master.size + sx) * 4];
-                    for (int k = 0; k < 4; ++k) sum[k] += w * p[k];
+                    const double* p =
+                        &master.pixels[(static_cast<size_t>(sy) * master.size + sx) * 4];
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += w * p[k];
                     weightSum += w;
                 }
             }
             double* o = &out.pixels[(static_cast<size_t>(y) * size + x) * 4];
-            for (int k = 0; k < 4; ++k) o[k] = sum[k] / weightSum;
+            for (int k = 0; k < 4; ++k)
+                o[k] = sum[k] / weightSum;
         }
     return out;
 }
@@ -186,7 +194,8 @@ void finish(RgbaImage& icon) {
                 }
             double* p = &icon.pixels[(static_cast<size_t>(y) * size + x) * 4];
             const double rimShare = (covered - inner) / 16.0, innerShare = inner / 16.0;
-            for (int k = 0; k < 3; ++k) p[k] = p[k] * innerShare + rimColour[k] * rimShare;
+            for (int k = 0; k < 3; ++k)
+                p[k] = p[k] * innerShare + rimColour[k] * rimShare;
             p[3] = covered / 16.0;
         }
 }
@@ -195,7 +204,8 @@ void writeRgbaPng(const RgbaImage& icon, const std::filesystem::path& path) {
     std::vector<uint8_t> bytes(static_cast<size_t>(icon.size) * icon.size * 4);
     for (size_t i = 0; i < bytes.size(); i += 4) {
         const double a = icon.pixels[i + 3];
-        for (int k = 0; k < 3; ++k) bytes[i + k] = a > 0 ? toSrgb(icon.pixels[i + k] / a) : 0;
+        for (int k = 0; k < 3; ++k)
+            bytes[i + k] = a > 0 ? toSrgb(icon.pixels[i + k] / a) : 0;
         bytes[i + 3] = static_cast<uint8_t>(std::lround(a * 255.0));
     }
     png_image image{};
@@ -221,7 +231,8 @@ int main(int argc, char** argv) {
     const RgbaImage master = takeMaster(art);
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size < 16 || size > MasterSize) fail(std::string("bad size ") + argv[i] + " (16 to 256)");
+        if (size < 16 || size > MasterSize)
+            fail(std::string("bad size ") + argv[i] + " (16 to 256)");
         RgbaImage icon = size == MasterSize ? master : shrink(master, size);
         finish(icon);
         const std::string dir = std::to_string(size) + "x" + std::to_string(size);
