@@ -150,7 +150,6 @@ class SoakHost : public platform::Host {
     void startRun(const host::Options& options) {
         run = std::make_unique<host::HeadlessHost>(options);
         firstLook = true;
-        photoFileFailed = false;
         audioDone = 0;
     }
 
@@ -175,14 +174,12 @@ class SoakHost : public platform::Host {
     void onDiagnostic(const char* line) override {
         ++diagnostics;
         lastDiagnostic = line;
-        if (std::strstr(line, "report.vlt") != nullptr) photoFileFailed = true;
     }
 
   private:
     static constexpr size_t AudioChunk = 2048;
     int16_t audio[AudioChunk * 2];
     uint64_t audioDone = 0;
-    bool photoFileFailed = false; // this run, as the platform's diagnostic says
 
     // Loading the program gave every variable its initial value, whatever the
     // run before left in it.
@@ -202,12 +199,7 @@ class SoakHost : public platform::Host {
             fail("frame %llu: lastIndex %d", ull(frame), lastIndex);
         if (currentIndex < 0 || currentIndex > lastIndex)
             fail("frame %llu: currentIndex %d outside 0..%d", ull(frame), currentIndex, lastIndex);
-        // The dissolve's seventeenth pass leaves fadeLevel one below 0 until
-        // the next photo's fade-in sets it; a retrace can fall in between only
-        // when that photo's load has failed and the program is on its way out.
-        const bool leavingAfterDissolve = fadeLevel == 0xFFFF && photoFileFailed;
-        if (fadeLevel > 16 && !leavingAfterDissolve)
-            fail("frame %llu: fadeLevel %u", ull(frame), fadeLevel);
+        if (fadeLevel > 16) fail("frame %llu: fadeLevel %u", ull(frame), fadeLevel);
         if (stepsLeft > 0) { // a mosaic frame was just rendered and is being presented
             ++mosaicFrames;
             if (blockSize < 1 || blockSize > 33)

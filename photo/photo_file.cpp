@@ -27,11 +27,15 @@ void readRecordPart(uint16_t handle, void* buffer, uint16_t count, const char* p
     if (result.carry) leaveProgram();
     deliveredSoFar += result.value;
     if (result.value == count) return;
-    const unsigned long fileEnd = static_cast<unsigned long>(recordOffset) + deliveredSoFar;
+    // Only this failure path asks for the file's length, for the diagnostic.
+    const dos::Position end = dos::seekToEnd(handle);
+    const unsigned long fileEnd =
+        end.carry ? static_cast<unsigned long>(recordOffset) + deliveredSoFar : end.position;
     if (deliveredSoFar == 0)
         platform::diagnostic("%s: photo %u lies past the end of the file: its record would start "
-                             "at byte %lu; the file is at most %lu bytes",
-                             data::PhotoFileName, photo, fileEnd, fileEnd);
+                             "at byte %lu; the file is %lu bytes",
+                             data::PhotoFileName, photo, static_cast<unsigned long>(recordOffset),
+                             fileEnd);
     else
         platform::diagnostic("%s: photo %u is cut short: the record at byte %lu gave %u of %u %s "
                              "bytes; the file is %lu bytes",

@@ -106,7 +106,7 @@ void transitionToPhoto() {
     for (int i = 0; i < 17; ++i) {
         runMosaicSteps(1, 2);
         setFadedPalette(fadeLevel);
-        --fadeLevel;
+        if (fadeLevel > 0) --fadeLevel; // the 17th pass leaves it at black, not below
     }
     // The photo area is black now; the new caption replaces the old at once.
     loadPhoto();

@@ -276,6 +276,14 @@ dos::Result Dos::seek(uint16_t handle, uint32_t offset) {
     return {false, static_cast<uint16_t>(at)};
 }
 
+dos::Position Dos::seekToEnd(uint16_t handle) {
+    int* fd = slot(handle);
+    if (!fd) return {true, ErrorInvalidHandle};
+    const off_t at = lseek(*fd, 0, SEEK_END);
+    if (at < 0) return {true, ErrorAccessDenied};
+    return {false, static_cast<uint32_t>(at)};
+}
+
 dos::Result Dos::read(uint16_t handle, void* buffer, uint16_t count) {
     int* fd = slot(handle);
     if (!fd) return {true, ErrorInvalidHandle};
@@ -345,6 +353,10 @@ Result openFile(const char* name) {
 
 Result seek(uint16_t handle, uint16_t offsetHigh, uint16_t offsetLow) {
     return machine().dos().seek(handle, static_cast<uint32_t>(offsetHigh) << 16 | offsetLow);
+}
+
+Position seekToEnd(uint16_t handle) {
+    return machine().dos().seekToEnd(handle);
 }
 
 Result read(uint16_t handle, void* buffer, uint16_t count) {

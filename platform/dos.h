@@ -16,6 +16,13 @@ void flushKeyboard();                  // 0Ch with AL = 0
 
 Result openFile(const char* name);                                     // 3Dh, AL = 0 (read only)
 Result seek(uint16_t handle, uint16_t offsetHigh, uint16_t offsetLow); // 42h, AL = 0 (from start)
+// 42h, AL = 2, with a zero offset: moves to the end of the file, whose
+// length comes back in DX:AX.
+struct Position {
+    bool carry;
+    uint32_t position; // DX:AX
+};
+Position seekToEnd(uint16_t handle);
 Result read(uint16_t handle, void* buffer, uint16_t count);            // 3Fh: AX = bytes read
 void closeFile(uint16_t handle);                                       // 3Eh
 

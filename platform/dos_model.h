@@ -53,6 +53,7 @@ class Dos {
 
     dos::Result open(const char* name);
     dos::Result seek(uint16_t handle, uint32_t offset);
+    dos::Position seekToEnd(uint16_t handle);
     dos::Result read(uint16_t handle, void* buffer, uint16_t count);
     void close(uint16_t handle);
     int openFiles() const;

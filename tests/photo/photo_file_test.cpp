@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "10 header bytes; the file is 1684232 bytes"},
         ShortFileCase{"PhotoPastTheEnd", 26, 0, withPlus(OpenRowThirteen), 32 + 17,
                       "report.vlt: photo 27 lies past the end of the file: its record would "
-                      "start at byte 1684228; the file is at most 1684228 bytes"},
+                      "start at byte 1684228; the file is 1684228 bytes"},
         ShortFileCase{"FirstPhotoOfAShowCutShort", 27, Record27 - 5000, OpenRowThirteen, 0,
                       "report.vlt: photo 26 is cut short: the record at byte 1619450 gave 59000 "
                       "of 64000 pixel bytes; the file is 1679228 bytes"}),

@@ -46,7 +46,8 @@ std::vector<BrokenFile> brokenFiles() {
         {"Empty",
          [](const fs::path& d) { writeFile(d / "report.vlt", {}); },
          FirstSlideShow + " Esc Esc",
-         {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28)}},
+         {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28),
+          "the file is 0 bytes"}},
         {"Directory",
          [](const fs::path& d) { fs::create_directory(d / "report.vlt"); },
          FirstSlideShow + " Esc Esc",
@@ -54,7 +55,8 @@ std::vector<BrokenFile> brokenFiles() {
         {"CutInsideTheFirstRecord",
          [](const fs::path& d) { writeCut(d, 500); },
          FirstSlideShow + " Esc Esc",
-         {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28)}},
+         {"photo 28 lies past the end of the file: its record would start at byte " + at(Photo28),
+          "the file is 500 bytes"}},
         {"CutInsideTheHeaderOfTheFirstPhotoShown",
          [](const fs::path& d) { writeCut(d, Photo28 + 5); },
          FirstSlideShow + " Esc Esc",
@@ -73,7 +75,7 @@ std::vector<BrokenFile> brokenFiles() {
          [](const fs::path& d) { writeFile(d / "report.vlt", goodPhotoFile(72)); },
          down13 + " Enter Equals Equals Equals Esc Esc",
          {"photo 73 lies past the end of the file: its record would start at byte 4664016",
-          "at most 4664016 bytes"}},
+          "the file is 4664016 bytes"}},
     };
 }
 
