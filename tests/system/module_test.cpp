@@ -159,6 +159,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayingModule{"EightChannels", "8CHN", 8}, PlayingModule{"OCTA", "OCTA", 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The card answers only at its own port: chosen there, the music is heard;
+// chosen at another port, the module loads and the run goes on in silence.
+TEST(CardPort, MusicIsHeardOnlyAtThePortTheCardAnswers) {
+    struct Case {
+        const char* keys;
+        bool heard;
+    };
+    const Case cases[] = {{"4 wait:90 Esc", true}, {"2 wait:90 Esc", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ScratchDirectory dir;
+        writeFile(dir / "report.vlt", goodPhotoFile(1));
+        writeFile(dir / "amu-liz.mod", sampleFile("amu-liz.mod"));
+        const fs::path wav = dir / "sound.wav";
+        const Outcome o =
+            runVellorum(dir.path(), c.keys, {"--gus-port", "240", "--wav", wav.string()});
+        ASSERT_TRUE(o.exited()) << o;
+        EXPECT_EQ(o.status, 0) << o;
+        EXPECT_TRUE(showsCredits(o)) << o;
+        EXPECT_EQ(audible(wav), c.heard);
+    }
+}
+
 // Random bytes, alone and behind a proper head: refused with a reason, or
 // played; never a crash, always exit code 0.
 TEST(RandomModule, RefusedWithAReasonOrPlayed) {
