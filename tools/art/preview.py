@@ -8,33 +8,9 @@ import artlib as A
 
 OUT = "/tmp/art"
 
-LABELS = [
-    "          VORN / QUARTINE 1995",
-    "        Demo  Competition Winners",
-    "        Music Competition Winners",
-    "        Intro Competition Winners",
-    "       Graphics Competition Winners",
-    "",
-    "Texts:    Credits",
-    "Texts:    VORN Results",
-    "Texts:    General Blather",
-    "Texts:    Greets and Thanks",
-    "Texts:    About This Video-Vellorum",
-    "",
-    "Pictures:    Doom Arcade",
-    "Pictures:    Amiga Shots",
-    "Pictures:    Jurassic Dump",
-    "Pictures:    Faces of Vorn",
-    "Pictures:    Work-Stations",
-    "Pictures:    Unknown People",
-    "Pictures:    Chalk-Board Art",
-    "Pictures:    Miscellaneous Pictures",
-    "",
-    "Classrooms:    RIZU",
-    "Classrooms:    Zezurevuzaz",
-    "Classrooms:    Zidevaz / Ridodivez",
-    "Classrooms:    Marble Orchard Workshop",
-]
+# The menu rows as the program shows them, from the labels' own source.
+with open(os.path.join(A.DATA, "menu_labels.txt")) as f:
+    LABELS = f.read().split("\n")[:25]
 
 
 def menu_screen(bg, font, selected=6):
