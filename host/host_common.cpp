@@ -34,10 +34,18 @@ void hostMessage(const char* format, ...) {
 
 void ConsoleHost::onConsoleOutput(const uint8_t* text, size_t count) {
     std::string utf8 = console_.convert(text, count);
+    if (utf8.empty()) return;
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    atLineStart_ = utf8.back() == '\n';
     // The banner and prompt end without a line end and must show while the
     // program waits for the answer.
     std::fflush(stdout);
+}
+
+void ConsoleHost::onScreenCleared() {
+    if (atLineStart_) return;
+    std::fputc('\n', stdout);
+    atLineStart_ = true;
 }
 
 void ConsoleHost::onDiagnostic(const char* line) {
@@ -47,6 +55,10 @@ void ConsoleHost::onDiagnostic(const char* line) {
 void ConsoleHost::flushConsole() {
     std::string rest = console_.flush();
     std::fwrite(rest.data(), 1, rest.size(), stdout);
+    if (!rest.empty()) atLineStart_ = rest.back() == '\n';
+    // The terminal's own prompt comes next: give it a line of its own.
+    if (!atLineStart_) std::fputc('\n', stdout);
+    atLineStart_ = true;
     std::fflush(stdout);
 }
 

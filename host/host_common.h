@@ -38,11 +38,16 @@ class ConsoleHost : public platform::Host {
   public:
     void onConsoleOutput(const uint8_t* text, size_t count) override;
     void onDiagnostic(const char* line) override;
-    // Writes what the converter still holds and flushes standard output.
+    // On a terminal the screen is not cleared: what comes next starts a line
+    // of its own instead of standing behind the prompt.
+    void onScreenCleared() override;
+    // At the end: writes what the converter still holds, ends the last line
+    // and flushes standard output.
     void flushConsole();
 
   private:
     Cp437ToUtf8 console_;
+    bool atLineStart_ = true;
 };
 
 using SteadyClock = std::chrono::steady_clock;

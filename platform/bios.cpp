@@ -211,6 +211,7 @@ void Bios::setVideoMode(uint8_t request) {
     vga.touch();
     mode_ = mode;
     setCursor(0, 0);
+    if (clear) machine_.host().onScreenCleared();
 }
 
 void Bios::setCursor(int row, int column) {

@@ -44,6 +44,8 @@ class Host {
         (void)text;
         (void)count;
     }
+    // A mode set cleared the screen (the console transcript may want a fresh line).
+    virtual void onScreenCleared() {}
     // One line of diagnostics from the platform, without a line end.
     virtual void onDiagnostic(const char* line);
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,27 @@ TEST(ConsoleText, BoxAndBlockCharactersBecomeUtf8) {
     const uint8_t first[] = {'x', '\r'};
     const uint8_t second[] = {'\n', 'y'};
     EXPECT_EQ(converter.convert(first, 2) + converter.convert(second, 2), "x\ny");
+}
+
+// On a terminal nothing is cleared: what the program prints after a mode set
+// starts a line of its own instead of standing behind the prompt, and the
+// run leaves the terminal at the start of a line.
+TEST(ConsoleTranscript, ClearedScreenAndTheEndStartFreshLines) {
+    struct Transcript : ConsoleHost {
+        void onRetrace(platform::Machine&, uint64_t) override {}
+    } host;
+    auto print = [&](const char* text) {
+        host.onConsoleOutput(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    };
+    testing::internal::CaptureStdout();
+    print("[2x0h]:");
+    host.onScreenCleared();
+    print("credits\r\n");
+    host.onScreenCleared(); // already at a line start: nothing added
+    print("    File or path not found!");
+    host.flushConsole();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[2x0h]:\ncredits\n    File or path not found!\n");
 }
 
 TEST(WavFile, HeaderDescribesWhatWasWritten) {
