@@ -60,9 +60,12 @@ void Scaler::prepare(Axis& axis, int from, int to) {
     }
 }
 
-void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target,
-                   int pitch, int width, int height) {
-    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return;
+Scaler::Rows Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight,
+                           uint32_t* target, int pitch, int width, int height, int firstRow,
+                           int lastRow) {
+    Rows written{height, 0};
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return {};
+    if (lastRow < 0 || lastRow >= sourceHeight) lastRow = sourceHeight - 1;
     prepare(columns_, sourceWidth, width);
     prepare(rows_, sourceHeight, height);
     blendedRow_.resize(static_cast<size_t>(sourceWidth));
@@ -72,6 +75,12 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
     for (int y = 0; y < height; ++y) {
         uint32_t* out = target + static_cast<size_t>(y) * pitch;
         const Tap& rowTap = rows_.taps[y];
+        // A row made only of source rows outside the range is left as it is.
+        if ((rowTap.first < firstRow || rowTap.first > lastRow) &&
+            (rowTap.second < firstRow || rowTap.second > lastRow))
+            continue;
+        written.first = std::min(written.first, y);
+        written.end = y + 1;
         if (lastRowTap != nullptr && rowTap == *lastRowTap) {
             std::memcpy(out, previous, static_cast<size_t>(width) * sizeof(uint32_t));
             previous = out;
@@ -96,6 +105,10 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
             for (int x = 0; x < sourceWidth; ++x)
                 out[2 * x] = out[2 * x + 1] = row[x];
             break;
+        case 4: // the photo screen in a 2x window
+            for (int x = 0; x < sourceWidth; ++x)
+                out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = out[4 * x + 3] = row[x];
+            break;
         case 0:
             for (int x = 0; x < width; ++x) {
                 const Tap& tap = columns_.taps[x];
@@ -115,6 +128,8 @@ void Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHeight, ui
         }
         }
     }
+    if (written.end == 0) written.first = 0;
+    return written;
 }
 
 } // namespace host

@@ -22,9 +22,15 @@ Rect fitFourByThree(int width, int height);
 class Scaler {
   public:
     // Scales the source picture to `width` x `height` pixels at `target`,
-    // whose rows are `pitch` pixels apart. Both are 0x00RRGGBB.
-    void scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target,
-               int pitch, int width, int height);
+    // whose rows are `pitch` pixels apart. Both are 0x00RRGGBB. Only the
+    // target rows made from source rows firstRow..lastRow are written (all by
+    // default); returns the target rows written, [first, end).
+    struct Rows {
+        int first = 0;
+        int end = 0;
+    };
+    Rows scale(const uint32_t* source, int sourceWidth, int sourceHeight, uint32_t* target,
+               int pitch, int width, int height, int firstRow = 0, int lastRow = -1);
 
   private:
     struct Tap {

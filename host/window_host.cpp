@@ -5,6 +5,7 @@
 #include "platform/vga.h"
 
 #include <SDL.h>
+#include <cstring>
 
 #include <algorithm>
 #include <climits>
@@ -57,7 +58,8 @@ bool fileExists(const std::string& path) {
 } // namespace
 
 WindowHost::WindowHost(const Options& options)
-    : options_(options), picture_(std::make_unique<platform::Picture>()) {}
+    : options_(options), picture_(std::make_unique<platform::Picture>()),
+      shown_(std::make_unique<platform::Picture>()) {}
 
 WindowHost::~WindowHost() {
     close();
@@ -265,28 +267,54 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
 
     Rect fit = fitFourByThree(surface->w, surface->h);
     if (fit.width == 0 || fit.height == 0) return;
+
+    // The rows that differ from what the window shows; none: nothing to send.
+    const platform::Picture& now = *picture_;
+    platform::Picture& shown = *shown_;
+    const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
+    int firstRow = 0;
+    int lastRow = now.height - 1;
+    if (!whole && shown.width == now.width && shown.height == now.height) {
+        while (firstRow <= lastRow &&
+               std::memcmp(&now.pixels[firstRow * now.width], &shown.pixels[firstRow * now.width],
+                           rowBytes) == 0)
+            ++firstRow;
+        while (lastRow >= firstRow &&
+               std::memcmp(&now.pixels[lastRow * now.width], &shown.pixels[lastRow * now.width],
+                           rowBytes) == 0)
+            --lastRow;
+        if (firstRow > lastRow) return;
+    }
+    shown.width = now.width;
+    shown.height = now.height;
+    std::memcpy(&shown.pixels[firstRow * now.width], &now.pixels[firstRow * now.width],
+                rowBytes * static_cast<size_t>(lastRow - firstRow + 1));
+
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<ptrdiff_t>(fit.y) * surface->pitch +
                       static_cast<ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
     const SDL_PixelFormat* format = surface->format;
+    Scaler::Rows rows;
     if (format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
         format->Bmask == 0x0000FF) {
-        scaler_.scale(picture_->pixels, picture_->width, picture_->height,
-                      reinterpret_cast<uint32_t*>(corner), surface->pitch / 4, fit.width,
-                      fit.height);
+        rows = scaler_.scale(now.pixels, now.width, now.height, reinterpret_cast<uint32_t*>(corner),
+                             surface->pitch / 4, fit.width, fit.height, firstRow, lastRow);
     } else {
         staging_.resize(static_cast<size_t>(fit.width) * fit.height);
-        scaler_.scale(picture_->pixels, picture_->width, picture_->height, staging_.data(),
-                      fit.width, fit.width, fit.height);
-        SDL_ConvertPixels(fit.width, fit.height, SDL_PIXELFORMAT_RGB888, staging_.data(),
-                          fit.width * 4, format->format, corner, surface->pitch);
+        rows = scaler_.scale(now.pixels, now.width, now.height, staging_.data(), fit.width,
+                             fit.width, fit.height, firstRow, lastRow);
+        SDL_ConvertPixels(fit.width, rows.end - rows.first, SDL_PIXELFORMAT_RGB888,
+                          staging_.data() + static_cast<size_t>(rows.first) * fit.width,
+                          fit.width * 4, format->format,
+                          corner + static_cast<ptrdiff_t>(rows.first) * surface->pitch,
+                          surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) {
         SDL_UpdateWindowSurface(window_);
-    } else {
-        SDL_Rect rect{fit.x, fit.y, fit.width, fit.height};
+    } else if (rows.end > rows.first) {
+        SDL_Rect rect{fit.x, fit.y + rows.first, fit.width, rows.end - rows.first};
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
 }

@@ -59,6 +59,9 @@ class WindowHost : public ConsoleHost {
     std::atomic<uint64_t> audioUnderruns_{0};
 
     std::unique_ptr<platform::Picture> picture_;
+    // What the window shows now, to find the rows a new picture changes:
+    // only those are scaled and sent to the display.
+    std::unique_ptr<platform::Picture> shown_;
     bool havePicture_ = false;
     bool repaint_ = true;
     int surfaceWidth_ = 0;

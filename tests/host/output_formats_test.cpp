@@ -180,5 +180,41 @@ TEST(Scaler, OtherScalesBlendOnlyAtTheSeams) {
     }
 }
 
+// The window sends only the rows a new picture changed: a scale limited to
+// some source rows writes exactly the target rows made from them, the same
+// as a full scale does, and leaves every other row alone.
+TEST(Scaler, ARangeOfRowsWritesOnlyTheRowsMadeFromThem) {
+    struct Case {
+        int outW, outH; // whole factor 4 (photo screen at 2x) and a blending 2.5
+        int first, last;
+    };
+    const int w = 4, h = 6;
+    std::vector<uint32_t> source(w * h);
+    for (int i = 0; i < w * h; ++i)
+        source[i] = static_cast<uint32_t>(0x010203 * (i + 1));
+    for (const Case c : {Case{16, 24, 2, 3}, Case{10, 15, 1, 4}, Case{16, 24, 5, 5}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.outW << "x" << c.outH << " rows " << c.first << ".." << c.last);
+        std::vector<uint32_t> full(c.outW * c.outH), part(c.outW * c.outH, 0xABCDEF);
+        Scaler scaler;
+        scaler.scale(source.data(), w, h, full.data(), c.outW, c.outW, c.outH);
+        const Scaler::Rows rows =
+            scaler.scale(source.data(), w, h, part.data(), c.outW, c.outW, c.outH, c.first, c.last);
+        ASSERT_LT(rows.first, rows.end);
+        for (int y = 0; y < c.outH; ++y) {
+            const bool inside = y >= rows.first && y < rows.end;
+            for (int x = 0; x < c.outW; ++x)
+                EXPECT_EQ(part[y * c.outW + x], inside ? full[y * c.outW + x] : 0xABCDEFu)
+                    << "row " << y;
+        }
+        // The rows written are all that the range feeds, no more.
+        const int perRow = c.outH / h;
+        if (c.outH % h == 0) {
+            EXPECT_EQ(rows.first, c.first * perRow);
+            EXPECT_EQ(rows.end, (c.last + 1) * perRow);
+        }
+    }
+}
+
 } // namespace
 } // namespace host
