@@ -82,10 +82,10 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 void writeTexts(const SourceTree& tree) {
-    for (const packer::TextPageSpec& spec : packer::TextPageSpecs) {
-        std::vector<std::string> lines = textLines(spec.lines, spec.bytes, spec.longestLine);
-        if (spec.holdsTilde) lines[1][0] = '~';
-        tree.write(std::string("texts/") + spec.file, joinLines(lines));
+    for (const packer::TextPageLayout& layout : packer::TextPageLayouts) {
+        std::vector<std::string> lines = textLines(layout.lines, layout.bytes, layout.longestLine);
+        if (layout.holdsTilde) lines[1][0] = '~';
+        tree.write(std::string("texts/") + layout.file, joinLines(lines));
     }
 }
 

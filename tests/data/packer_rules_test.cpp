@@ -333,11 +333,11 @@ TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.fault);
         SourceTree tree;
         fixtures::writeTexts(tree);
-        const packer::TextPageSpec* spec = nullptr;
-        for (const auto& s : packer::TextPageSpecs)
-            if (std::string(s.file) == c.file) spec = &s;
-        auto lines = fixtures::textLines(spec->lines, spec->bytes, spec->longestLine);
-        if (spec->holdsTilde) lines[1][0] = '~';
+        const packer::TextPageLayout* layout = nullptr;
+        for (const auto& s : packer::TextPageLayouts)
+            if (std::string(s.file) == c.file) layout = &s;
+        auto lines = fixtures::textLines(layout->lines, layout->bytes, layout->longestLine);
+        if (layout->holdsTilde) lines[1][0] = '~';
         c.breakIt(lines);
         tree.write(std::string("texts/") + c.file, fixtures::joinLines(lines));
         Report report;

@@ -103,7 +103,7 @@ Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
 
 // --- Texts, captions, labels ---------------------------------------------
 
-struct TextPageSpec {
+struct TextPageLayout {
     const char* file; // under texts/
     int offset;       // in the text page block
     int bytes;        // with the closing 0x00
@@ -111,7 +111,7 @@ struct TextPageSpec {
     int longestLine;
     bool holdsTilde; // the about text holds the one code 126 of the set
 };
-extern const TextPageSpec TextPageSpecs[5];
+extern const TextPageLayout TextPageLayouts[5];
 constexpr int TextPageBlockSize = 11808;
 constexpr int TextLineLimit = 80;
 

@@ -6,7 +6,7 @@
 
 namespace packer {
 
-const TextPageSpec TextPageSpecs[5] = {
+const TextPageLayout TextPageLayouts[5] = {
     {"results.txt", 0, 976, 23, 74, false},    {"greetings.txt", 976, 2011, 54, 77, false},
     {"about.txt", 2987, 1899, 45, 79, true},   {"credits.txt", 4886, 817, 24, 56, false},
     {"report.txt", 5703, 6080, 97, 77, false},
@@ -70,8 +70,9 @@ std::string trimmed(const std::string& s) {
 }
 
 // Packs one text into its slot: its lines, each closed by 0xFF, and a 0x00.
-void packTextPage(const Sources& sources, const TextPageSpec& spec, Bytes& block, Report& report) {
-    const std::string relative = std::string("texts/") + spec.file;
+void packTextPage(const Sources& sources, const TextPageLayout& layout, Bytes& block,
+                  Report& report) {
+    const std::string relative = std::string("texts/") + layout.file;
     const auto lines = readSourceLines(sources, relative, report);
     if (!lines) return;
     const std::string path = sources.path(relative);
@@ -80,10 +81,10 @@ void packTextPage(const Sources& sources, const TextPageSpec& spec, Bytes& block
     int longest = 0, longestLine = 0, tildes = 0;
     for (const SourceLine& line : *lines) {
         const std::string& text = line.text;
-        if (const size_t at = firstForeign(text, spec.holdsTilde); at != std::string::npos)
+        if (const size_t at = firstForeign(text, layout.holdsTilde); at != std::string::npos)
             report.error(path, line.number, foreignMessage(text, at));
         for (const char c : text) {
-            if (static_cast<uint8_t>(c) != TildeCode || !spec.holdsTilde) continue;
+            if (static_cast<uint8_t>(c) != TildeCode || !layout.holdsTilde) continue;
             if (++tildes == 2)
                 report.error(path, line.number,
                              "a second '~'; the about text holds exactly one (it shows as a "
@@ -102,32 +103,33 @@ void packTextPage(const Sources& sources, const TextPageSpec& spec, Bytes& block
     }
     stream.push_back(0x00);
 
-    if (spec.holdsTilde && tildes == 0)
+    if (layout.holdsTilde && tildes == 0)
         report.error(path, 0, "no '~' (code 126); the about text holds exactly one");
-    if (static_cast<int>(stream.size()) != spec.bytes)
+    if (static_cast<int>(stream.size()) != layout.bytes)
         report.error(path, 0,
                      std::to_string(stream.size()) + " bytes with the end marker, need " +
-                         std::to_string(spec.bytes));
-    if (static_cast<int>(lines->size()) != spec.lines)
+                         std::to_string(layout.bytes));
+    if (static_cast<int>(lines->size()) != layout.lines)
         report.error(path, 0,
-                     std::to_string(lines->size()) + " lines, need " + std::to_string(spec.lines));
-    if (longest != spec.longestLine)
+                     std::to_string(lines->size()) + " lines, need " +
+                         std::to_string(layout.lines));
+    if (longest != layout.longestLine)
         report.error(path, 0,
                      "longest line has " + std::to_string(longest) + " characters" +
                          (longest > 0 ? " (line " + std::to_string(longestLine) + ")" : "") +
-                         ", need " + std::to_string(spec.longestLine));
+                         ", need " + std::to_string(layout.longestLine));
 
     // Whatever the faults, the text stays inside its own slot.
-    const size_t room = static_cast<size_t>(spec.bytes);
-    std::copy_n(stream.begin(), std::min(room, stream.size()), block.begin() + spec.offset);
+    const size_t room = static_cast<size_t>(layout.bytes);
+    std::copy_n(stream.begin(), std::min(room, stream.size()), block.begin() + layout.offset);
 }
 
 } // namespace
 
 Bytes packTextPages(const Sources& sources, Report& report) {
     Bytes block(TextPageBlockSize, 0);
-    for (const TextPageSpec& spec : TextPageSpecs)
-        packTextPage(sources, spec, block, report);
+    for (const TextPageLayout& layout : TextPageLayouts)
+        packTextPage(sources, layout, block, report);
     return block;
 }
 
