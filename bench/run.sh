@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 status=0
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
+  # It needs a display: host_window.sh runs it under Xvfb.
+  [ "$(basename "$b")" = bench_host_window_keys ] && continue
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true || status=1
 done
