@@ -11,7 +11,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       console-setup-linux
-      xvfb xdotool x11-apps imagemagick)
+      xvfb xdotool x11-apps imagemagick
+      man-db groff-base ffmpeg desktop-file-utils)
 for group in "$@"; do
   case "$group" in
     bench) pkgs+=(xvfb xdotool imagemagick valgrind) ;;
