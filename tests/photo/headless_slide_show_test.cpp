@@ -59,21 +59,12 @@ TEST(HeadlessSlideShow, PhotosInTheirOwnColoursUnderStripsInTheFirstPhotosColour
     const std::string shots = (dir.path() / "shots").string();
     // Row 13 shows photos 26 and 27. Menu fade-out 39 frames, reveal 32,
     // transition 49.
-    const std::vector<std::string> args = {
-        "vellorum",
-        "--headless",
-        "-C",
-        dir.path().string(),
-        "--shots",
-        shots,
-        "--keys",
+    const fixture::HeadlessRun run = fixture::runHeadless(
+        dir.path(), shots,
         "Enter Down Down Down Down Down Down Down Enter wait:80 shot:first Equals wait:55 "
-        "shot:second Esc Esc"};
-    testing::internal::CaptureStdout();
-    const int status =
-        host::runVellorum(args, host::ProgramImage{loadProgram, programEntry, "report.vlt"});
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
+        "shot:second Esc Esc",
+        "report.vlt");
+    EXPECT_EQ(run.status, 0);
     expectPhotoPicture(shots + "/first.png", 26, 26);
     expectPhotoPicture(shots + "/second.png", 27, 26);
 }

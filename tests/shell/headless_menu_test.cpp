@@ -54,21 +54,12 @@ TEST(HeadlessMenu, PicturesAtStartAndAfterAMoveAndAfterAText) {
     const std::string shots = (dir.path() / "shots").string();
     // The fade-in takes 39 frames; a move shows at the next frame. The text
     // sequence is 39 + 53 frames of fades on the way in and 53 + 39 back.
-    const std::vector<std::string> args = {
-        "vellorum",
-        "--headless",
-        "-C",
-        dir.path().string(),
-        "--shots",
-        shots,
-        "--keys",
+    const fixture::HeadlessRun run = fixture::runHeadless(
+        dir.path(), shots,
         "Enter wait:45 shot:start Down Down wait:3 shot:moved Up Enter wait:100 Esc wait:100 "
-        "shot:back Esc"};
-    testing::internal::CaptureStdout();
-    const int status = host::runVellorum(args, host::ProgramImage{loadProgram, programEntry});
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("Musix:"), std::string::npos) << "the credits went to standard output";
+        "shot:back Esc");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Musix:"), std::string::npos) << "the credits went to standard output";
     expectMenuPicture(shots + "/start.png", 6);
     expectMenuPicture(shots + "/moved.png", 8);
     // After the text only rows 477 and 478 differ: they keep the banner's

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vellorum.h"
 #include "platform/machine.h"
 #include "platform/vga_model.h"
 #include "shell/shell.h"
@@ -125,6 +126,22 @@ struct Program {
 inline std::vector<uint8_t> planeRow(const platform::Vga& vga, int plane, int row) {
     const uint8_t* p = vga.plane(plane) + 80 * row;
     return {p, p + 80};
+}
+
+// The whole program in the headless host with `dir` as its current
+// directory, `keys` as its script and shot:NAME pictures into `shots`.
+struct HeadlessRun {
+    int status;
+    std::string out; // what it printed, as UTF-8
+};
+inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::string& shots,
+                               const std::string& keys, const char* photoFile = nullptr) {
+    const std::vector<std::string> args = {"vellorum", "--headless", "-C",     dir.string(),
+                                           "--shots",  shots,        "--keys", keys};
+    testing::internal::CaptureStdout();
+    const int status =
+        host::runVellorum(args, host::ProgramImage{loadProgram, programEntry, photoFile});
+    return {status, testing::internal::GetCapturedStdout()};
 }
 
 } // namespace fixture
