@@ -27,7 +27,6 @@ constexpr uint16_t ErrorPathNotFound = 3;
 constexpr uint16_t ErrorTooManyOpenFiles = 4;
 constexpr uint16_t ErrorAccessDenied = 5;
 constexpr uint16_t ErrorInvalidHandle = 6;
-constexpr uint16_t ErrorInsufficientMemory = 8;
 constexpr uint16_t ErrorInvalidBlock = 9;
 
 bool dosNameCharacter(unsigned char c) {
@@ -75,7 +74,8 @@ bool findEntry(const std::string& directory, const char* name, char (&path)[PATH
     if (DIR* dir = opendir(directory.c_str())) {
         while (dirent* entry = readdir(dir))
             if (strcasecmp(entry->d_name, name) == 0) {
-                length = std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), entry->d_name);
+                length =
+                    std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), entry->d_name);
                 found = length >= 0 && length < static_cast<int>(sizeof path);
                 break;
             }

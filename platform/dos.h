@@ -23,8 +23,8 @@ struct Position {
     uint32_t position; // DX:AX
 };
 Position seekToEnd(uint16_t handle);
-Result read(uint16_t handle, void* buffer, uint16_t count);            // 3Fh: AX = bytes read
-void closeFile(uint16_t handle);                                       // 3Eh
+Result read(uint16_t handle, void* buffer, uint16_t count); // 3Fh: AX = bytes read
+void closeFile(uint16_t handle);                            // 3Eh
 
 // Conventional memory in 16-byte paragraphs. A segment that starts no block
 // of the program's gives carry with error 9 (invalid memory block).

@@ -6,10 +6,12 @@ start_xvfb() {
     local dir=$1
     Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
     xvfb=$!
+    export xvfb
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
     if [ ! -s "$dir/display" ]; then
         cat "$dir/xvfb.log" >&2
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$dir/display")"
+    DISPLAY=":$(head -n1 "$dir/display")"
+    export DISPLAY
 }

@@ -29,7 +29,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp}
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
-cd "$work" # where F12 saves its pictures
+cd "$work" || exit 1 # where F12 saves its pictures
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -131,7 +131,7 @@ if start_window window2x "$probe" --scale 2 --no-sound; then
 fi
 
 # Without a display the host says so and suggests --headless.
-DISPLAY= "$probe" --no-sound >/dev/null 2>"$work/nodisplay.err"
+DISPLAY="" "$probe" --no-sound >/dev/null 2>"$work/nodisplay.err"
 status=$?
 [ "$status" -eq 1 ] || fail "no display: exit status $status, wanted 1"
 grep -q -- "--headless" "$work/nodisplay.err" || fail "no display: no hint at --headless"

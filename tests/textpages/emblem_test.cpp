@@ -108,11 +108,11 @@ struct LineCase {
 
 TEST_F(EmblemFixture, LineWalk) {
     const std::vector<LineCase> cases = {
-        {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},  // x-major
-        {0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}},  // y-major
-        {0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},          // a tie walks y-major
-        {10, 20, 10, 20, {{10, 20}}},                                    // one cell
-        {5, 2, 0, 0, {{5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 1}, {0, 0}}},  // walked backwards
+        {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}}, // x-major
+        {0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}}, // y-major
+        {0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},         // a tie walks y-major
+        {10, 20, 10, 20, {{10, 20}}},                                   // one cell
+        {5, 2, 0, 0, {{5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 1}, {0, 0}}}, // walked backwards
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
@@ -169,7 +169,8 @@ TEST_F(EmblemFixture, FramesRepeatEvery256AndEraseTheLastOne) {
     run([&] {
         animateEmblemFrame();
         first = cellsSet();
-        for (int i = 0; i < 256; ++i) animateEmblemFrame();
+        for (int i = 0; i < 256; ++i)
+            animateEmblemFrame();
         again = cellsSet();
     });
     EXPECT_EQ(first, expectedFigure(0));
@@ -180,7 +181,8 @@ TEST_F(EmblemFixture, FramesRepeatEvery256AndEraseTheLastOne) {
 TEST_F(EmblemFixture, RotationGoesOnAcrossVisits) {
     std::set<Cell> secondVisit;
     run([&] {
-        for (int i = 0; i < 40; ++i) animateEmblemFrame(); // a first visit, angles 0..39
+        for (int i = 0; i < 40; ++i)
+            animateEmblemFrame(); // a first visit, angles 0..39
         vga::outw(0x3C4, 0x0F02);
         vga::fillBytes(0, 0, 38400); // the menu clears the screen between visits
         animateEmblemFrame();

@@ -88,7 +88,8 @@ TEST_F(ReaderFixture, GeneralReportPagesThroughFourPages) {
     EXPECT_EQ(read(5703, {test::key::Down, test::key::Down, test::key::Down, test::key::Esc}), 0);
     EXPECT_EQ(returns, 1);
     ASSERT_EQ(shownAtWaits.size(), 4u);
-    for (size_t p = 0; p < 4; ++p) EXPECT_EQ(shownAtWaits[p], expectedPage(page(lines, p))) << p;
+    for (size_t p = 0; p < 4; ++p)
+        EXPECT_EQ(shownAtWaits[p], expectedPage(page(lines, p))) << p;
     EXPECT_EQ(page(lines, 3).size(), 22u);
 }
 
@@ -98,7 +99,8 @@ TEST_F(ReaderFixture, OnePageTextGoesStraightToTheEndWait) {
     EXPECT_EQ(read(4886, {test::key::Down, test::key::Down, test::key::Esc}), 0);
     EXPECT_EQ(returns, 1);
     ASSERT_EQ(shownAtWaits.size(), 3u);
-    for (const TextArea& shown : shownAtWaits) EXPECT_EQ(shown, expectedPage(lines));
+    for (const TextArea& shown : shownAtWaits)
+        EXPECT_EQ(shown, expectedPage(lines));
 }
 
 TEST_F(ReaderFixture, EscReturnsFromAnEarlyPage) {
@@ -119,7 +121,8 @@ TEST_F(ReaderFixture, QueuedDownsAreServedInOrder) {
         machine,
         [&] {
             bios::setVideoMode(0x12);
-            for (int i = 0; i < 3; ++i) machine.pressKey(0x50, 0);
+            for (int i = 0; i < 3; ++i)
+                machine.pressKey(0x50, 0);
             typed = true;
             textStartOffset = 5703;
             runTextPageReader();
@@ -146,7 +149,8 @@ std::vector<uint8_t> block(const std::vector<std::string>& lines) {
 
 TEST_F(ReaderFixture, FullLastPageIsFollowedByAnEmptyPage) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 25; ++i) lines.push_back("line " + std::to_string(i));
+    for (int i = 0; i < 25; ++i)
+        lines.push_back("line " + std::to_string(i));
     const auto text = block(lines);
     EXPECT_EQ(read(0, {test::key::Down, test::key::Down, test::key::Esc}, text.data()), 0);
     // Page wait after 25 lines, Down clears and meets the end at once: an
@@ -159,7 +163,9 @@ TEST_F(ReaderFixture, FullLastPageIsFollowedByAnEmptyPage) {
 
 TEST_F(ReaderFixture, CodesWithoutGlyphAreBlankAndLongLinesStopAtColumn79) {
     const std::string tooLong(85, 'X');
-    const auto text = block({"A~B\x01" "C", tooLong, "next"});
+    const auto text = block({"A~B\x01"
+                             "C",
+                             tooLong, "next"});
     EXPECT_EQ(read(0, {test::key::Esc}, text.data()), 0);
     ASSERT_EQ(shownAtWaits.size(), 1u);
     EXPECT_EQ(shownAtWaits[0], expectedPage({"A B C", std::string(80, 'X'), "next"}));

@@ -36,7 +36,7 @@ set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit "${1:-2}"; }
 
-out= vellorum=vellorum size=960x720 hold=0 work= crf=18 preset=medium
+out='' vellorum=vellorum size=960x720 hold=0 work='' crf=18 preset=medium
 while [ $# -gt 0 ]; do
   case "$1" in
     -o) out=$2; shift 2 ;;
