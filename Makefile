@@ -2,17 +2,21 @@
 # that a fresh checkout needs; both install missing Debian packages first.
 BUILD    ?= build
 ASAN     ?= build-asan
+CLANG    ?= build-clang
 JOBS     ?= $(shell nproc)
 CMAKE    ?= cmake
 GEN      := -G Ninja
 RUNARGS  ?=
 
-.PHONY: all deps build build-asan run test test-normal test-asan bench fuzz video deb clean
+.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+deps-check:
+	@bash scripts/install-deps.sh check
 
 $(BUILD)/build.ninja:
 	$(CMAKE) -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -22,6 +26,20 @@ $(ASAN)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+$(CLANG)/build.ninja:
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(CLANG) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORUM_BENCH=OFF -DVELLORUM_WERROR=ON
+
+# The same tree built with clang, warnings as errors, beside the GCC build.
+build-clang: deps deps-check $(CLANG)/build.ninja
+	$(CMAKE) --build $(CLANG) -j $(JOBS)
+
+test-clang: build-clang
+	cd $(CLANG) && ctest --output-on-failure -j $(JOBS)
+
+# clang-format and shellcheck over every tracked source and script.
+style: deps-check
+	bash scripts/check-style.sh
 
 build-asan: deps $(ASAN)/build.ninja
 	$(CMAKE) --build $(ASAN) -j $(JOBS)

@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh            build, run and test
 #   scripts/install-deps.sh bench      also what the benchmarks need
 #   scripts/install-deps.sh fuzz video deb
+#   scripts/install-deps.sh check      clang, clang-format and shellcheck for CI
 set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
@@ -17,6 +18,7 @@ for group in "$@"; do
   case "$group" in
     bench) pkgs+=(xvfb xdotool imagemagick valgrind) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
+    check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;
     deb)   pkgs+=(dpkg-dev file desktop-file-utils) ;;
     art)   pkgs+=(python3-pil python3-numpy fonts-dejavu-core) ;;

@@ -51,7 +51,8 @@ Photo dunesScene(Rng& rng) {
     Dunes dunes{seed, rng.uniform(28, 45), rng.uniform(5, 9), {}};
     for (double& ph : dunes.phase)
         ph = rng.uniform(0, 2 * std::numbers::pi);
-    const double sunAz = rng.uniform(0.6, 1.3) * (rng.below(2) ? 1 : -1);
+    const double sunAngle = rng.uniform(0.6, 1.3); // drawn before its side
+    const double sunAz = rng.below(2) ? sunAngle : -sunAngle;
     const Vec3 sunDir = normalize(Vec3{std::sin(sunAz), mood.sunElevation, std::cos(sunAz) * 0.6});
     Sky sky{mood.zenith, mood.horizon, mood.sun, sunDir, 0.02, 1.0};
     const Vec3 eye{0, dunes.height + rng.uniform(3, 6), 0};

@@ -360,9 +360,11 @@ Photo hallScene(Rng& rng) {
         const double x = -8 + 16.0 * (i + 0.5) / spots + rng.uniform(-1, 1);
         const Vec3 pos{x, HallHeight - 0.2, rng.uniform(6, StageZ - 4)};
         const Vec3 target{x * rng.uniform(0.2, 0.9), 0, pos.z + rng.uniform(-4, 6)};
-        h.spots.push_back({pos, normalize(target - pos),
-                           spotColours[rng.below(5)] * rng.uniform(0.7, 1.3),
-                           std::cos(rng.uniform(0.12, 0.22))});
+        // One draw per statement: the order of the draws fixes the picture.
+        const double strength = rng.uniform(0.7, 1.3);
+        const Vec3 colour = spotColours[rng.below(5)] * strength;
+        h.spots.push_back(
+            {pos, normalize(target - pos), colour, std::cos(rng.uniform(0.12, 0.22))});
     }
 
     // Washers along the side walls paint them in the party's colours.
