@@ -1,6 +1,7 @@
 // The built-in data set: every picture, font, palette, table, caption and text
 // the program shows, in the sizes and layouts the program relies on. The bytes
-// come from the editable sources in data/ through the packer in tools/packer;
+// come from the editable sources in data/ through the data-set library in
+// tools/dataset;
 // the small tables are in data/tables.h.
 #pragma once
 #include <cstdint>

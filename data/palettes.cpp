@@ -1,4 +1,4 @@
-// The two sixteen-colour palettes, in 6-bit DAC levels. The packer links
+// The two sixteen-colour palettes, in 6-bit DAC levels. The data-set library links
 // this file too, to tell the artist when a picture's own PNG palette shows
 // other colours than the program will.
 #include "data/data.h"

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 SourceTree::SourceTree() {
     static int counter = 0;
     dir_ = fs::temp_directory_path() /
-           ("vellorum_packer_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+           ("vellorum_dataset_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 }
@@ -82,7 +82,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 void writeTexts(const SourceTree& tree) {
-    for (const packer::TextPageLayout& layout : packer::TextPageLayouts) {
+    for (const dataset::TextPageLayout& layout : dataset::TextPageLayouts) {
         std::vector<std::string> lines = textLines(layout.lines, layout.bytes, layout.longestLine);
         if (layout.holdsTilde) lines[1][0] = '~';
         tree.write(std::string("texts/") + layout.file, joinLines(lines));
@@ -91,7 +91,7 @@ void writeTexts(const SourceTree& tree) {
 
 std::vector<std::string> captionLines() {
     std::vector<std::string> lines{"# photo | first line | second line"};
-    for (int n = 1; n <= packer::CaptionCount; ++n)
+    for (int n = 1; n <= dataset::CaptionCount; ++n)
         lines.push_back(std::to_string(n) + " | Photo " + std::to_string(n) + " | " +
                         (n % 2 ? "at the party" : ""));
     return lines;
@@ -99,14 +99,14 @@ std::vector<std::string> captionLines() {
 
 std::string menuLabels() {
     std::string out;
-    for (const char* row : packer::MenuLabelRows)
+    for (const char* row : dataset::MenuLabelRows)
         out += std::string(row) + "\n";
     return out;
 }
 
 std::vector<std::string> startBannerLines() {
     return {"■ " + std::string(44, 'x'), "■ " + std::string(44, 'y'), "■ " + std::string(45, 'z'),
-            "", packer::StartPrompt};
+            "", dataset::StartPrompt};
 }
 
 namespace {

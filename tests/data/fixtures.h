@@ -1,7 +1,7 @@
-// Small source trees for the packer tests: valid sources built to the
+// Small source trees for the data-set tests: valid sources built to the
 // rules, which a test then breaks in one place.
 #pragma once
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include <filesystem>
 #include <map>
@@ -21,7 +21,7 @@ class SourceTree {
     const std::filesystem::path& dir() const { return dir_; }
     std::string path(const std::string& relative) const { return (dir_ / relative).string(); }
     void write(const std::string& relative, const std::string& content) const;
-    packer::Sources sources(bool allowMissing = false) const { return {dir_, allowMissing}; }
+    dataset::Sources sources(bool allowMissing = false) const { return {dir_, allowMissing}; }
 
   private:
     std::filesystem::path dir_;

@@ -2,7 +2,7 @@
 // photo file that the slide shows read.
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
-#include "vlt/packer.h"
+#include "vlt/photo_packer.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 

@@ -1,4 +1,4 @@
-#include "vlt/packer.h"
+#include "vlt/photo_packer.h"
 
 #include <algorithm>
 #include <atomic>

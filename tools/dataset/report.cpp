@@ -1,12 +1,12 @@
 // Diagnostics and the reading of text sources, shared by every piece.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-namespace packer {
+namespace dataset {
 
 std::string Diagnostic::text() const {
     std::string out = file;
@@ -45,7 +45,7 @@ bool handleMissing(const Sources& sources, std::string_view relative, Report& re
     const std::string path = sources.path(relative);
     if (std::filesystem::exists(path)) return true;
     if (sources.allowMissing)
-        report.warning("packer", 0, "missing source " + path + ", using zeros");
+        report.warning("dataset", 0, "missing source " + path + ", using zeros");
     else
         report.error(path, 0, "missing source: every piece of the data set needs its source");
     return false;
@@ -94,4 +94,4 @@ std::string describeByte(uint8_t c) {
     return buffer;
 }
 
-} // namespace packer
+} // namespace dataset

@@ -1,4 +1,4 @@
-// The packer's rules, each shown firing on a source broken in one place, with
+// The data set's rules, each shown firing on a source broken in one place, with
 // the file and the line it names; and the bytes it makes of valid sources.
 #include "fixtures.h"
 
@@ -11,11 +11,11 @@
 
 namespace {
 
+using dataset::Report;
 using fixtures::SourceTree;
-using packer::Report;
 
-std::vector<packer::Diagnostic> errorsOf(const Report& report) {
-    std::vector<packer::Diagnostic> errors;
+std::vector<dataset::Diagnostic> errorsOf(const Report& report) {
+    std::vector<dataset::Diagnostic> errors;
     for (const auto& d : report.diagnostics())
         if (d.isError) errors.push_back(d);
     return errors;
@@ -43,7 +43,7 @@ void expectFault(const Report& report, const std::string& file, int line,
     EXPECT_NE(errors[0].message.find(words), std::string::npos) << errors[0].text();
 }
 
-std::string bytesOf(const packer::Bytes& bytes, size_t from, size_t count) {
+std::string bytesOf(const dataset::Bytes& bytes, size_t from, size_t count) {
     return std::string(bytes.begin() + static_cast<long>(from),
                        bytes.begin() + static_cast<long>(from + count));
 }
@@ -67,7 +67,7 @@ TEST_P(GlyphFontRule, FiresOnItsRow) {
     font.glyphs[c.glyph][c.row] = c.rowText;
     tree.write("fonts/glyph_font.txt", font.text());
     Report report;
-    packer::packGlyphFont(tree.sources(), report);
+    dataset::packGlyphFont(tree.sources(), report);
     expectFault(report, tree.path("fonts/glyph_font.txt"), font.lineOf(c.glyph, c.row), c.fault);
 }
 
@@ -96,7 +96,7 @@ TEST(GlyphFont, PacksRowsTopFirstWithBitSevenLeftmost) {
     font.glyphs['H'][10] = "......##";
     tree.write("fonts/glyph_font.txt", "; comments and blank lines are allowed\n\n" + font.text());
     Report report;
-    const auto bytes = packer::packGlyphFont(tree.sources(), report);
+    const auto bytes = dataset::packGlyphFont(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(bytes.size(), 91u * 13u);
     const size_t h = 13 * ('H' - 32);
@@ -145,7 +145,7 @@ TEST(GlyphFont, StructureFaultsNameTheLine) {
         SourceTree tree;
         tree.write("fonts/glyph_font.txt", c.source(font));
         Report report;
-        packer::packGlyphFont(tree.sources(), report);
+        dataset::packGlyphFont(tree.sources(), report);
         expectFault(report, tree.path("fonts/glyph_font.txt"), c.line, c.fault);
     }
 }
@@ -156,7 +156,7 @@ TEST(CaptionFont, InkIsColourThirteenAndTheSpaceStaysEmpty) {
     font.glyphs['a'][8] = "######.";
     tree.write("fonts/caption_font.txt", font.text());
     Report report;
-    const auto bytes = packer::packCaptionFont(tree.sources(), report);
+    const auto bytes = dataset::packCaptionFont(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     const size_t a = 63 * ('a' - 32);
     EXPECT_EQ(bytes[a + 5 * 7 + 3], 13);
@@ -168,7 +168,7 @@ TEST(CaptionFont, InkIsColourThirteenAndTheSpaceStaysEmpty) {
     font.glyphs[' '][4] = "...#...";
     tree.write("fonts/caption_font.txt", font.text());
     Report broken;
-    packer::packCaptionFont(tree.sources(), broken);
+    dataset::packCaptionFont(tree.sources(), broken);
     expectFault(broken, tree.path("fonts/caption_font.txt"), font.lineOf(' ', 4),
                 "space glyph must be empty");
 }
@@ -198,10 +198,10 @@ TEST_P(PictureRule, NamesThePixel) {
     fixtures::writePng(tree.path(std::string("art/") + c.file), c.width, c.height, pixels);
     Report report;
     const std::string name = c.file;
-    if (name == "menu_background.png") packer::packMenuBackground(tree.sources(), report);
-    if (name == "text_banner.png") packer::packTextBanner(tree.sources(), report);
-    if (name == "bottom_strip.png") packer::packBottomStrip(tree.sources(), report);
-    if (name == "caption_background.png") packer::packCaptionBackground(tree.sources(), report);
+    if (name == "menu_background.png") dataset::packMenuBackground(tree.sources(), report);
+    if (name == "text_banner.png") dataset::packTextBanner(tree.sources(), report);
+    if (name == "bottom_strip.png") dataset::packBottomStrip(tree.sources(), report);
+    if (name == "caption_background.png") dataset::packCaptionBackground(tree.sources(), report);
     const std::string where =
         "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") has colour ";
     expectFault(report, tree.path(std::string("art/") + c.file), 0,
@@ -235,10 +235,10 @@ TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
         SCOPED_TRACE(depth);
         fixtures::writePng(tree.path("art/text_banner.png"), 640, 145, pixels, depth);
         Report report;
-        const auto planes = packer::packTextBanner(tree.sources(), report);
+        const auto planes = dataset::packTextBanner(tree.sources(), report);
         ASSERT_FALSE(report.hasErrors()) << listed(report);
         ASSERT_EQ(planes.size(), 4u * 11600u);
-        packer::Bytes expected(4 * 11600, 0);
+        dataset::Bytes expected(4 * 11600, 0);
         expected[0] = 0x80;
         expected[3 * 11600] = 0x80;
         expected[11600 + 81] = 0x40;
@@ -271,13 +271,13 @@ TEST(Pictures, ShapeFaultsStopThePicture) {
                            std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height, 1), 8, 16,
                            c.colourType);
         Report report;
-        const auto strip = packer::packBottomStrip(tree.sources(), report);
+        const auto strip = dataset::packBottomStrip(tree.sources(), report);
         expectFault(report, path, 0, c.fault);
         EXPECT_EQ(strip.size(), 3200u);
     }
     tree.write("art/bottom_strip.png", "not a picture");
     Report report;
-    packer::packBottomStrip(tree.sources(), report);
+    dataset::packBottomStrip(tree.sources(), report);
     expectFault(report, path, 0, "not a readable PNG");
 }
 
@@ -287,7 +287,7 @@ TEST(TextPages, StreamsSitAtTheirOffsetsAndEndInLineEndAndZero) {
     SourceTree tree;
     fixtures::writeTexts(tree);
     Report report;
-    const auto block = packer::packTextPages(tree.sources(), report);
+    const auto block = dataset::packTextPages(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(block.size(), 11808u);
     const struct {
@@ -333,15 +333,15 @@ TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.fault);
         SourceTree tree;
         fixtures::writeTexts(tree);
-        const packer::TextPageLayout* layout = nullptr;
-        for (const auto& s : packer::TextPageLayouts)
+        const dataset::TextPageLayout* layout = nullptr;
+        for (const auto& s : dataset::TextPageLayouts)
             if (std::string(s.file) == c.file) layout = &s;
         auto lines = fixtures::textLines(layout->lines, layout->bytes, layout->longestLine);
         if (layout->holdsTilde) lines[1][0] = '~';
         c.breakIt(lines);
         tree.write(std::string("texts/") + c.file, fixtures::joinLines(lines));
         Report report;
-        packer::packTextPages(tree.sources(), report);
+        dataset::packTextPages(tree.sources(), report);
         expectFault(report, tree.path(std::string("texts/") + c.file), c.line, c.fault);
     }
 }
@@ -353,7 +353,7 @@ TEST(TextPages, LineOverEightyCharactersIsAFaultOfItsLine) {
     lines[40] = std::string(81, 'w');
     tree.write("texts/report.txt", fixtures::joinLines(lines));
     Report report;
-    packer::packTextPages(tree.sources(), report);
+    dataset::packTextPages(tree.sources(), report);
     const auto errors = errorsOf(report);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0].line, 41);
@@ -368,7 +368,7 @@ TEST(Captions, LinesAreCentredAndPaddedToThirtyEight) {
     lines[3] = "3 | abc |   Zed and Ulla  ";
     tree.write("captions.txt", fixtures::joinLines(lines) + "\n# the end\n");
     Report report;
-    const auto table = packer::packCaptionTable(tree.sources(), report);
+    const auto table = dataset::packCaptionTable(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(table.size(), 73u * 76u);
     EXPECT_EQ(bytesOf(table, 2 * 76, 38), std::string(17, ' ') + "abc" + std::string(18, ' '));
@@ -400,7 +400,7 @@ TEST(Captions, EachRuleNamesTheLine) {
         c.breakIt(lines);
         tree.write("captions.txt", fixtures::joinLines(lines));
         Report report;
-        packer::packCaptionTable(tree.sources(), report);
+        dataset::packCaptionTable(tree.sources(), report);
         expectFault(report, tree.path("captions.txt"), c.line, c.fault);
     }
 }
@@ -411,7 +411,7 @@ TEST(MenuLabels, RowsArePaddedAndMustReadAsTheMenuDoes) {
     labels.replace(labels.find("Pictures:    Amiga Shots"), 24, "Pictures:    Amiga Shots   ");
     tree.write("menu_labels.txt", labels);
     Report report;
-    const auto table = packer::packMenuLabels(tree.sources(), report);
+    const auto table = dataset::packMenuLabels(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     EXPECT_EQ(bytesOf(table, 0, 41), "          VORN / QUARTINE 1995" + std::string(11, ' '));
     for (const int blank : {5, 11, 20})
@@ -437,7 +437,7 @@ TEST(MenuLabels, RowsArePaddedAndMustReadAsTheMenuDoes) {
         c.breakIt(broken);
         tree.write("menu_labels.txt", broken);
         Report faults;
-        packer::packMenuLabels(tree.sources(), faults);
+        dataset::packMenuLabels(tree.sources(), faults);
         expectFault(faults, tree.path("menu_labels.txt"), c.line, c.fault);
     }
 }
@@ -448,7 +448,7 @@ TEST(StartBanner, LinesEndInCrLfAndThePromptWaitsBehindItsColon) {
     SourceTree tree;
     tree.write("console/start_banner.txt", fixtures::joinLines(fixtures::startBannerLines()));
     Report report;
-    const auto text = packer::packStartBanner(tree.sources(), report);
+    const auto text = dataset::packStartBanner(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(text.size(), 215u);
     EXPECT_EQ(text[0], 0xFE);
@@ -480,7 +480,7 @@ TEST(StartBanner, EachRuleNamesTheLine) {
         c.breakIt(lines);
         tree.write("console/start_banner.txt", fixtures::joinLines(lines));
         Report report;
-        const auto text = packer::packStartBanner(tree.sources(), report);
+        const auto text = dataset::packStartBanner(tree.sources(), report);
         expectFault(report, tree.path("console/start_banner.txt"), c.line, c.fault);
         EXPECT_EQ(text[0], '$'); // nothing half-made is printed
     }
@@ -490,7 +490,7 @@ TEST(ExitScreen, NineFramedLinesThenTwoEmptyOnes) {
     SourceTree tree;
     tree.write("console/exit_screen.txt", fixtures::joinLines(fixtures::exitScreenLines()));
     Report report;
-    const auto text = packer::packExitScreen(tree.sources(), report);
+    const auto text = dataset::packExitScreen(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(text.size(), 734u);
     EXPECT_EQ(text[0], 0xDA);  // ┌
@@ -552,7 +552,7 @@ TEST(ExitScreen, EachLayoutRuleNamesLineAndColumn) {
         c.breakIt(lines);
         tree.write("console/exit_screen.txt", fixtures::joinLines(lines));
         Report report;
-        packer::packExitScreen(tree.sources(), report);
+        dataset::packExitScreen(tree.sources(), report);
         expectFault(report, tree.path("console/exit_screen.txt"), c.line, c.fault);
     }
 }
@@ -562,7 +562,7 @@ TEST(ExitScreen, EachLayoutRuleNamesLineAndColumn) {
 TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
     SourceTree tree;
     Report lenient;
-    const auto set = packer::packDataSet(tree.sources(true), lenient);
+    const auto set = dataset::packDataSet(tree.sources(true), lenient);
     EXPECT_FALSE(lenient.hasErrors()) << listed(lenient);
     bool warned = false;
     for (const auto& d : lenient.diagnostics())
@@ -573,17 +573,17 @@ TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
     EXPECT_EQ(set.exitScreen[0], '$'); // prints as nothing
 
     Report strict;
-    packer::packDataSet(tree.sources(false), strict);
+    dataset::packDataSet(tree.sources(false), strict);
     EXPECT_EQ(strict.errorCount(), 15);
 }
 
-std::string packerCommand() {
-    return std::string(VELLORUM_BINARY_DIR) + "/tools/packer/packer";
+std::string generatorCommand() {
+    return std::string(VELLORUM_BINARY_DIR) + "/tools/dataset/datasetgen";
 }
 
-// Runs the packer; gives its exit status and what it printed.
+// Runs the generator; gives its exit status and what it printed.
 int runPacker(const std::string& arguments, std::string& printed) {
-    FILE* pipe = popen((packerCommand() + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((generatorCommand() + " " + arguments + " 2>&1").c_str(), "r");
     printed.clear();
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe))

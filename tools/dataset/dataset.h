@@ -1,6 +1,7 @@
-// The asset packer: reads the editable sources of the built-in data set,
-// checks every size, shape, colour range and layout rule the program relies
-// on, and writes the pieces as C++ arrays. A fault is reported as
+// The data-set library: reads the editable sources of a data set (data/ holds
+// the built-in one), checks every size, shape, colour range and layout rule
+// the program relies on, and gives the pieces in their built layouts, which
+// datasetgen writes as C++ arrays. A fault is reported as
 // `file:line: what is wrong` (no line for faults of a whole file or picture)
 // and stops the build; the library form lets the tests feed it broken
 // sources one rule at a time.
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace packer {
+namespace dataset {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -167,4 +168,4 @@ DataSet packDataSet(const Sources& sources, Report& report);
 // The C++ source that defines the pieces declared in data/data.h.
 std::string generateCpp(const DataSet& set);
 
-} // namespace packer
+} // namespace dataset

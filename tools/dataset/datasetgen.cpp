@@ -1,7 +1,7 @@
-// packer --sources DIR --output FILE [--allow-missing]
+// datasetgen --sources DIR --output FILE [--allow-missing]
 // Checks the data set's sources and writes the C++ that defines it. Any
 // fault stops the build: nothing is written and the exit status is 1.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    packer::Sources sources;
+    dataset::Sources sources;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -21,38 +21,41 @@ int main(int argc, char** argv) {
         else if (arg == "--allow-missing")
             sources.allowMissing = true;
         else {
-            std::fprintf(stderr, "usage: packer --sources DIR --output FILE [--allow-missing]\n");
+            std::fprintf(stderr,
+                         "usage: datasetgen --sources DIR --output FILE [--allow-missing]\n");
             return 2;
         }
     }
     if (sources.dir.empty() || output.empty()) {
-        std::fprintf(stderr, "usage: packer --sources DIR --output FILE [--allow-missing]\n");
+        std::fprintf(stderr, "usage: datasetgen --sources DIR --output FILE [--allow-missing]\n");
         return 2;
     }
 
-    packer::Report report;
-    const packer::DataSet set = packer::packDataSet(sources, report);
-    for (const packer::Diagnostic& d : report.diagnostics())
+    dataset::Report report;
+    const dataset::DataSet set = dataset::packDataSet(sources, report);
+    for (const dataset::Diagnostic& d : report.diagnostics())
         std::fprintf(stderr, "%s\n", d.text().c_str());
     if (report.suppressedCount() > 0)
-        std::fprintf(stderr, "packer: %d more faults not shown\n", report.suppressedCount());
+        std::fprintf(stderr, "datasetgen: %d more faults not shown\n", report.suppressedCount());
     if (report.hasErrors()) {
-        std::fprintf(stderr, "packer: %d faults in the data set's sources\n", report.errorCount());
+        std::fprintf(stderr, "datasetgen: %d faults in the data set's sources\n",
+                     report.errorCount());
         return 1;
     }
 
-    const std::string code = packer::generateCpp(set);
+    const std::string code = dataset::generateCpp(set);
     const std::string temporary = output + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << code;
         if (!out) {
-            std::fprintf(stderr, "packer: cannot write %s\n", temporary.c_str());
+            std::fprintf(stderr, "datasetgen: cannot write %s\n", temporary.c_str());
             return 1;
         }
     }
     if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-        std::fprintf(stderr, "packer: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "datasetgen: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

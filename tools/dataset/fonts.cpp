@@ -1,8 +1,8 @@
 // The two fonts, drawn as text: a header line [c] per character, then one
 // line per pixel row, '#' ink and '.' paper.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
-namespace packer {
+namespace dataset {
 
 namespace {
 
@@ -182,4 +182,4 @@ Bytes packCaptionFont(const Sources& sources, Report& report) {
     return font;
 }
 
-} // namespace packer
+} // namespace dataset

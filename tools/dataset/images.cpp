@@ -1,7 +1,7 @@
 // The pictures: indexed PNGs whose colour indices are the colours. The
 // PNG's palette only helps people look at them; the program shows them in
 // its own palette, so a palette that differs gets a warning, not a fault.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include "data/data.h"
 
@@ -12,7 +12,7 @@
 #include <png.h>
 #include <sstream>
 
-namespace packer {
+namespace dataset {
 
 namespace {
 
@@ -281,4 +281,4 @@ Bytes packBottomStrip(const Sources& sources, Report& report) {
     return packStrip(sources, "art/bottom_strip.png", 10, report);
 }
 
-} // namespace packer
+} // namespace dataset

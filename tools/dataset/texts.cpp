@@ -1,10 +1,10 @@
 // The texts of the text pages, the captions and the menu labels: plain
 // characters 32..122, one source line per line.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include <algorithm>
 
-namespace packer {
+namespace dataset {
 
 const TextPageLayout TextPageLayouts[5] = {
     {"results.txt", 0, 976, 23, 74, false},    {"greetings.txt", 976, 2011, 54, 77, false},
@@ -233,4 +233,4 @@ Bytes packMenuLabels(const Sources& sources, Report& report) {
     return table;
 }
 
-} // namespace packer
+} // namespace dataset

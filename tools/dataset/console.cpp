@@ -1,12 +1,12 @@
 // The console texts: UTF-8 sources with box-drawing and block characters,
 // printed by DOS in code page 437, so one character becomes one byte.
-#include "tools/packer/packer.h"
+#include "tools/dataset/dataset.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
 
-namespace packer {
+namespace dataset {
 
 const char* const StartPrompt =
     "Enter Gravis Ultrasound Base Port, or [ENTER] for no music. [2x0h]:";
@@ -343,4 +343,4 @@ Bytes packExitScreen(const Sources& sources, Report& report) {
     return screen;
 }
 
-} // namespace packer
+} // namespace dataset
