@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a tracked C or C++ source drifts from .clang-format, or when
-# shellcheck warns about a tracked shell script. Prints what to run to mend it.
+# Fails when a tracked C or C++ source drifts from .clang-format, or when a
+# tracked shell script draws a warning from shellcheck. Says how to mend it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
