@@ -167,6 +167,7 @@ bool HeadlessHost::useTokens(platform::Machine& machine, bool atRetrace) {
 }
 
 void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
+    if (int signal = stopSignal(); signal != 0) stopRun(machine, 128 + signal, "");
     ++stats_.framesEmulated;
     ++stats_.framesPresented;
     if (wav_.isOpen()) writeSound(machine);

@@ -1,5 +1,6 @@
 #include "host/host_common.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <sys/resource.h>
 
@@ -60,6 +61,31 @@ void ConsoleHost::flushConsole() {
     if (!atLineStart_) std::fputc('\n', stdout);
     atLineStart_ = true;
     std::fflush(stdout);
+}
+
+namespace {
+volatile std::sig_atomic_t caughtSignal = 0;
+
+void noteSignal(int signal) {
+    caughtSignal = signal;
+}
+} // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        // Ignored when started (a background job, nohup): left so.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int stopSignal() {
+    return caughtSignal;
 }
 
 uint64_t sampleFramesAt(int64_t picoseconds) {

@@ -56,6 +56,13 @@ inline int64_t nanosecondsBetween(SteadyClock::time_point from, SteadyClock::tim
     return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
 }
 
+// SIGINT and SIGTERM are noted rather than acted on at once: a host ends the
+// run at its next retrace, so that the files it writes are finished. A second
+// signal of the same kind ends the process at once.
+void catchStopSignals();
+// The stop signal that arrived, or 0. A run it ends exits 128 + the signal.
+int stopSignal();
+
 // The number of 44100 Hz sample frames in `picoseconds` of virtual time.
 uint64_t sampleFramesAt(int64_t picoseconds);
 

@@ -204,9 +204,11 @@ comment up to the line's end).
 Key names: Esc Enter Space Tab Backspace Up Down Left Right Minus Equals
 KpMinus KpPlus KpEnter Kp0..Kp9 0..9 A..Z F1..F12, each also with Shift+.
 
-Exit status: the program's own when it ends; 3 when the key script is used up
-or --max-frames is reached first; 2 for a bad option, value or script token;
-1 when the host fails (no display: try --headless; no sound: try --no-sound).
+Exit status: the program's own when it ends, and 0 when the window is closed;
+3 when the key script is used up or --max-frames is reached first; 2 for a
+bad option, value or script token; 1 when the host fails (no display: try
+--headless); 130 after SIGINT (Ctrl+C), 143 after SIGTERM. Without a sound
+device the window goes on silently and says so in one line.
 )";
 }
 

@@ -89,6 +89,7 @@ int runVellorum(const std::vector<std::string>& args, const ProgramImage& progra
         return 0;
     }
     hintAtSampleReport(options.directory, program.photoFile);
+    catchStopSignals();
     int status = options.headless ? runHeadless(options, program) : runWindow(options, program);
     std::fflush(stdout);
     return status;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,31 @@ void entryThenLinger() {
     }
 }
 
+// ALSA reports a missing sound card in several lines of its own on standard
+// error before SDL gives up on it; the host says what matters in one line, so
+// while the sound device is looked for, standard error goes nowhere.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -69,6 +95,9 @@ bool WindowHost::open(std::string& error) {
     // The window surface over X11 shared memory costs a fraction of what a
     // software OpenGL renderer does; the environment can still ask for more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the host's own (catchStopSignals): SDL would
+    // turn them into the close button's quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL falls back on an invisible off-screen driver when there is no
     // display; a window nobody sees is no window. Ask only for real ones,
     // unless the user named a driver.
@@ -104,10 +133,16 @@ bool WindowHost::open(std::string& error) {
     }
     SDL_SetWindowMinimumSize(window_, BaseWidth / 2, BaseHeight / 2);
 
-    if (!options_.noSound) {
+    if (!options_.noSound) openSound();
+    return true;
+}
+
+void WindowHost::openSound() {
+    std::string failure;
+    {
+        QuietStandardError quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            hostMessage("no sound device (%s); going on without sound (--no-sound to not try)",
-                        SDL_GetError());
+            failure = SDL_GetError();
         } else {
             SDL_AudioSpec want{};
             want.freq = 44100;
@@ -118,15 +153,15 @@ bool WindowHost::open(std::string& error) {
             want.userdata = this;
             SDL_AudioSpec have{};
             audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (audioDevice_ == 0) {
-                hostMessage("no sound device (%s); going on without sound (--no-sound to not try)",
-                            SDL_GetError());
-            } else {
+            if (audioDevice_ == 0)
+                failure = SDL_GetError();
+            else
                 audioBufferFrames_ = have.samples;
-            }
         }
     }
-    return true;
+    if (audioDevice_ == 0)
+        hostMessage("no sound device (%s); going on without sound (--no-sound to not try)",
+                    failure.c_str());
 }
 
 void WindowHost::close() {
@@ -164,10 +199,14 @@ RunStats WindowHost::stats() const {
     return stats;
 }
 
-void WindowHost::endRun(platform::Machine& machine) {
-    if (lingering_) machine.stop(programStatus_);
-    stopReason_ = "the window was closed while the program runs";
-    machine.stop(ExitStopped);
+void WindowHost::endRun(platform::Machine& machine, int status) {
+    stoppedByHost_ = true;
+    machine.stop(status);
+}
+
+int WindowHost::closedStatus() const {
+    // Closing the window is the way to quit: as good as the program's own end.
+    return lingering_ ? programStatus_ : 0;
 }
 
 void WindowHost::toggleFullscreen() {
@@ -198,15 +237,16 @@ void WindowHost::saveScreenshot(uint64_t frame) {
 }
 
 void WindowHost::handleEvents(platform::Machine& machine) {
+    if (int signal = stopSignal(); signal != 0) endRun(machine, 128 + signal);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            endRun(machine);
+            endRun(machine, closedStatus());
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                endRun(machine);
+                endRun(machine, closedStatus());
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
@@ -368,7 +408,7 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
 }
 
 void WindowHost::lingerAfterExit(int programStatus) {
-    if (!stopReason_.empty() || window_ == nullptr) return; // stopped by the host, not ended
+    if (stoppedByHost_ || window_ == nullptr) return; // closed or signalled, not ended
     lingering_ = true;
     programStatus_ = programStatus;
     while (!dismissed_)
@@ -397,7 +437,6 @@ int runWindow(const Options& options, const ProgramImage& program) {
         host.close();
     }
     host.flushConsole();
-    if (!host.stopReason().empty()) hostMessage("%s", host.stopReason().c_str());
     if (options.stats) printStats(host.stats(), stderr);
     return status;
 }

@@ -39,7 +39,6 @@ class WindowHost : public ConsoleHost {
     void lingerAfterExit(int programStatus);
 
     RunStats stats() const;
-    const std::string& stopReason() const { return stopReason_; }
 
   private:
     static void audioCallback(void* self, uint8_t* stream, int length);
@@ -47,7 +46,10 @@ class WindowHost : public ConsoleHost {
     void present(platform::Machine& machine, bool rescan);
     void toggleFullscreen();
     void saveScreenshot(uint64_t frame);
-    [[noreturn]] void endRun(platform::Machine& machine);
+    void openSound();
+    // Ends the run with this exit status (the window closed, a stop signal).
+    [[noreturn]] void endRun(platform::Machine& machine, int status);
+    int closedStatus() const;
 
     Options options_;
     SDL_Window* window_ = nullptr;
@@ -78,7 +80,7 @@ class WindowHost : public ConsoleHost {
     bool lingering_ = false;
     bool dismissed_ = false;
     int programStatus_ = 0;
-    std::string stopReason_;
+    bool stoppedByHost_ = false;
 };
 
 // Runs the program in a window with these options; returns the exit status.

@@ -118,16 +118,43 @@ if start_window window1x "$probe" --scale 1 --stats; then
     grep -q "frames presented" "$work/window1x.err" || fail "window1x: no --stats figures"
 fi
 
-# 2x: whole-scale enlargement repeats each pixel; closing the window while the
-# program runs ends the run as a stop (3). SIGTERM reaches the host as SDL's
-# quit event, the same the close button sends (SIGINT is ignored in background jobs).
+# 2x: whole-scale enlargement repeats each pixel. SIGTERM ends the run with
+# 143 and no message.
 if start_window window2x "$probe" --scale 2 --no-sound; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window2x "$work/reference2x.png" 1280x960
     kill -TERM "$pid"
     wait_exit window2x
-    [ "$status" -eq 3 ] || fail "window2x: exit status $status after closing, wanted 3"
+    [ "$status" -eq 143 ] || fail "window2x: exit status $status after SIGTERM, wanted 143"
+    [ ! -s "$work/window2x.err" ] || fail "window2x: SIGTERM was not quiet: $(cat "$work/window2x.err")"
+fi
+
+# Quitting: the close button while the program runs is the person's way to
+# quit (0), SIGINT is Ctrl+C's 130; neither says anything. Job control keeps
+# SIGINT from being ignored in the background job.
+if [ -n "${CLOSE_WINDOW:-}" ] && start_window closed "$probe" --scale 1 --no-sound; then
+    "$CLOSE_WINDOW" "$window"
+    wait_exit closed
+    [ "$status" -eq 0 ] || fail "closed: exit status $status after the close button, wanted 0"
+    [ ! -s "$work/closed.err" ] || fail "closed: not quiet: $(cat "$work/closed.err")"
+fi
+set -m
+if start_window interrupted "$probe" --scale 1 --no-sound; then
+    kill -INT "$pid"
+    wait_exit interrupted
+    [ "$status" -eq 130 ] || fail "interrupted: exit status $status after SIGINT, wanted 130"
+    [ ! -s "$work/interrupted.err" ] || fail "interrupted: not quiet: $(cat "$work/interrupted.err")"
+fi
+set +m
+
+# With no sound card (ALSA finds none here) the host says so in one line of
+# its own; ALSA's own complaints stay off the terminal.
+if start_window nosound env SDL_AUDIODRIVER=alsa "$probe" --scale 1; then
+    kill -TERM "$pid"
+    wait_exit nosound
+    ! grep -q "ALSA lib" "$work/nosound.err" || fail "nosound: ALSA's own lines reached standard error"
+    [ "$(wc -l <"$work/nosound.err")" -le 1 ] || fail "nosound: more than one line: $(cat "$work/nosound.err")"
 fi
 
 # Without a display the host says so and suggests --headless.
