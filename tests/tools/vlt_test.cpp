@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -398,6 +399,86 @@ TEST_F(VltTool, UsageErrorsExitWith2) {
     EXPECT_EQ(vlt({"--version"}).status, 0);
 }
 
+TEST_F(VltTool, PackRefusesAnOutputItMustNotReplace) {
+    const fs::path photo = dir / "a.png";
+    spit(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    const std::string photoBytes = slurp(photo);
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_symlink(photo, dir / "link.png");
+    struct Case {
+        fs::path output;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"/dev/null", "is a character device, not a regular file"},
+          Case{dir / "folder", "is a folder, not a regular file"},
+          Case{dir / "fifo", "is a FIFO (named pipe), not a regular file"},
+          Case{photo, "is also an input"}, Case{dir / "link.png", "is also an input"}}) {
+        const Outcome r = vlt({"pack", photo.string(), "-o", c.output.string()});
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_NE(r.err.find(c.output.string() + ": " + c.says), std::string::npos) << r.err;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(slurp(photo), photoBytes);
+    // The scheme file is an input as well.
+    spit(dir / "scheme.txt", slurp(fs::path(VELLORUM_SOURCE_DIR) / "data/strip_colours.txt"));
+    const Outcome scheme = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
+                                photo.string(), "-o", (dir / "scheme.txt").string()});
+    EXPECT_EQ(scheme.status, 1);
+    EXPECT_NE(scheme.err.find("is also an input"), std::string::npos) << scheme.err;
+}
+
+TEST_F(VltTool, PackReplacesAFileInPlaceOrWritesStandardOutput) {
+    const fs::path photo = dir / "a.png";
+    spit(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    ASSERT_EQ(vlt({"pack", photo.string(), "-o", (dir / "fresh.vlt").string()}).status, 0);
+    const std::string packed = slurp(dir / "fresh.vlt");
+    ASSERT_EQ(packed.size(), vlt::RecordSize);
+
+    // An existing output keeps its permissions, and a link to it stays a link.
+    spit(dir / "own.vlt", std::string("old"));
+    fs::permissions(dir / "own.vlt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("own.vlt", dir / "link.vlt");
+    ASSERT_EQ(vlt({"pack", photo.string(), "-o", (dir / "link.vlt").string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vlt"));
+    EXPECT_EQ(slurp(dir / "own.vlt"), packed);
+    EXPECT_EQ(fs::status(dir / "own.vlt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const Outcome out = vlt({"pack", photo.string(), "-o", "-"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, packed);
+}
+
+TEST_F(VltTool, ReadingRefusesWhatIsNotARegularFile) {
+    // A FIFO nobody writes to would hang a plain read, /dev/zero would
+    // never end: each is refused at once, saying what it is.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        fs::path file;
+        const char* says;
+    };
+    for (const char* command : {"info", "check", "unpack"})
+        for (const Case& c : {Case{dir / "fifo", "is a FIFO (named pipe), not a photo file"},
+                              Case{"/dev/zero", "is a character device, not a photo file"},
+                              Case{dir / "folder", "is a folder, not a photo file"}}) {
+            std::vector<std::string> args{command, c.file.string()};
+            if (std::string(command) == "unpack") args.push_back((dir / "out").string());
+            const Outcome r = vlt(args);
+            EXPECT_EQ(r.status, 1) << command << " " << c.file;
+            EXPECT_NE(r.err.find(c.file.string() + ": " + c.says), std::string::npos)
+                << command << ": " << r.err;
+        }
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 // ---- check and info --------------------------------------------------------
 
 TEST_F(VltTool, CheckNamesEachProblem) {
@@ -490,7 +571,7 @@ TEST(SamplePhotoFile, SuitsTheProgram) {
     const vlt::PhotoFile file = vlt::readPhotoFile(sample);
     EXPECT_EQ(file.records.size(), vlt::CompleteRecordCount);
     EXPECT_EQ(file.trailingBytes, 0u);
-    for (const std::string& problem : vlt::findProblems(file, sample.string()))
+    for (const std::string& problem : vlt::findProblems(file.records, sample.string()))
         ADD_FAILURE() << problem;
     for (std::size_t n = 0; n < file.records.size(); ++n) {
         const vlt::Record& r = file.records[n];

@@ -4,6 +4,7 @@
 #include "scenes.h"
 
 #include "vlt/image_io.h"
+#include "vlt/output_file.h"
 #include "vlt/quantise.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
                 if (n < 1 || n > int(vlt::CompleteRecordCount)) return usage();
                 char name[16];
                 std::snprintf(name, sizeof name, "%02d.png", n);
-                vlt::writeFileAtomically(dir / name, vlt::encodeRgbPng(makePicture(n)));
+                vlt::writeOutput(dir / name, vlt::encodeRgbPng(makePicture(n)));
             }
             return 0;
         }

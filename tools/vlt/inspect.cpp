@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <sstream>
 
 namespace vlt {
 
@@ -53,59 +52,86 @@ const char* componentName(std::size_t i) {
 
 } // namespace
 
-std::vector<std::string> findProblems(const PhotoFile& file, const std::string& name) {
+std::vector<std::string> findFileProblems(std::uintmax_t size, std::size_t count,
+                                          std::uintmax_t bytesAfterRecords,
+                                          const std::string& name) {
     std::vector<std::string> problems;
-    const std::size_t count = file.records.size();
-    if (file.trailingBytes != 0)
-        problems.push_back(name + ": " + std::to_string(file.size) +
+    if (bytesAfterRecords != 0)
+        problems.push_back(name + ": " + std::to_string(size) +
                            " bytes is not a whole number of 64778-byte records (" +
                            plural(count, "record", "records") + " and " +
-                           plural(file.trailingBytes, "byte", "bytes") + " over)");
+                           plural(std::size_t(bytesAfterRecords), "byte", "bytes") + " over)");
     if (count < CompleteRecordCount)
         problems.push_back(name + ": " + plural(count, "record", "records") +
                            "; the photo lists need at least 73");
-    for (std::size_t n = 0; n < count; ++n) {
-        const Record& r = file.records[n];
-        const RecordStats s = statsOf(r);
-        const std::string where = name + ": record " + std::to_string(n + 1) + ": ";
-        if (s.valuesAboveDac)
-            problems.push_back(where + plural(s.valuesAboveDac, "palette value", "palette values") +
-                               " above 63 (first: entry " + std::to_string(s.firstBadValue / 3) +
-                               " " + componentName(s.firstBadValue) + " is " +
-                               std::to_string(r.palette[s.firstBadValue]) + ")");
-        if (s.stripPixels)
-            problems.push_back(
-                where + plural(s.stripPixels, "pixel", "pixels") +
-                " in strip entries 1..13, which stay lit during the fades (first at x " +
-                std::to_string(s.firstStripPixel % PhotoWidth) + ", y " +
-                std::to_string(s.firstStripPixel / PhotoWidth) + ")");
-        // Entry 0 is the border: its pixels fade only as far as the border is black.
-        if (s.uses[0] && !entryIsBlack(r, 0))
-            problems.push_back(where + plural(s.uses[0], "pixel", "pixels") +
-                               " in entry 0, which is not black and stays lit during the fades");
-    }
     return problems;
 }
 
-std::string describe(const PhotoFile& file, const std::string& name) {
-    std::ostringstream out;
-    const std::size_t count = file.records.size();
-    out << name << ": " << plural(count, "record", "records") << ", " << file.size << " bytes";
-    if (file.trailingBytes)
-        out << " (" << plural(file.trailingBytes, "byte", "bytes")
-            << " past the last whole record)";
+std::vector<std::string> findRecordProblems(const Record& r, std::size_t number,
+                                            const std::string& name) {
+    std::vector<std::string> problems;
+    const RecordStats s = statsOf(r);
+    const std::string where = name + ": record " + std::to_string(number) + ": ";
+    if (s.valuesAboveDac)
+        problems.push_back(where + plural(s.valuesAboveDac, "palette value", "palette values") +
+                           " above 63 (first: entry " + std::to_string(s.firstBadValue / 3) + " " +
+                           componentName(s.firstBadValue) + " is " +
+                           std::to_string(r.palette[s.firstBadValue]) + ")");
+    if (s.stripPixels)
+        problems.push_back(where + plural(s.stripPixels, "pixel", "pixels") +
+                           " in strip entries 1..13, which stay lit during the fades (first at x " +
+                           std::to_string(s.firstStripPixel % PhotoWidth) + ", y " +
+                           std::to_string(s.firstStripPixel / PhotoWidth) + ")");
+    // Entry 0 is the border: its pixels fade only as far as the border is black.
+    if (s.uses[0] && !entryIsBlack(r, 0))
+        problems.push_back(where + plural(s.uses[0], "pixel", "pixels") +
+                           " in entry 0, which is not black and stays lit during the fades");
+    return problems;
+}
+
+std::size_t checkPhotoFile(PhotoFileReader& reader,
+                           const std::function<void(const std::string&)>& report) {
+    std::size_t found = 0;
+    for (const auto& p : findFileProblems(reader.size(), reader.recordCount(),
+                                          reader.bytesAfterRecords(), reader.name())) {
+        report(p);
+        ++found;
+    }
+    for (Record r; reader.next(r);)
+        for (const auto& p : findRecordProblems(r, reader.recordsRead(), reader.name())) {
+            report(p);
+            ++found;
+        }
+    return found;
+}
+
+std::vector<std::string> findProblems(std::span<const Record> records, const std::string& name) {
+    std::vector<std::string> problems;
+    for (std::size_t n = 0; n < records.size(); ++n)
+        for (auto& p : findRecordProblems(records[n], n + 1, name))
+            problems.push_back(std::move(p));
+    return problems;
+}
+
+void describePhotoFile(PhotoFileReader& reader, std::ostream& out) {
+    const std::size_t count = reader.recordCount();
+    const std::uintmax_t over = reader.bytesAfterRecords();
+    out << reader.name() << ": " << plural(count, "record", "records") << ", " << reader.size()
+        << " bytes";
+    if (over)
+        out << " (" << plural(std::size_t(over), "byte", "bytes") << " past the last whole record)";
     out << "\n";
     if (count >= CompleteRecordCount)
         out << "complete: the photo lists need 73 records\n";
     else
         out << "incomplete: the photo lists need 73 records, " << (CompleteRecordCount - count)
             << " missing\n";
-    if (count == 0) return out.str();
+    if (count == 0) return;
 
     const StripScheme& scheme = defaultStripScheme();
     out << "record  palette  pixels use                         strip entries 0..13\n";
-    for (std::size_t n = 0; n < count; ++n) {
-        const Record& r = file.records[n];
+    for (Record r; reader.next(r);) {
+        const std::size_t n = reader.recordsRead();
         const RecordStats s = statsOf(r);
         std::size_t distinct = 0;
         int lo = 256, hi = -1;
@@ -116,7 +142,7 @@ std::string describe(const PhotoFile& file, const std::string& name) {
                 hi = std::max(hi, e);
             }
         char head[64];
-        std::snprintf(head, sizeof head, "%6zu  %2u..%-3u  ", n + 1, unsigned(s.paletteMin),
+        std::snprintf(head, sizeof head, "%6zu  %2u..%-3u  ", n, unsigned(s.paletteMin),
                       unsigned(s.paletteMax));
         std::string uses = plural(distinct, "colour", "colours") + " in " + std::to_string(lo) +
                            ".." + std::to_string(hi);
@@ -136,7 +162,6 @@ std::string describe(const PhotoFile& file, const std::string& name) {
             strips = "own colours";
         out << head << uses << strips << (s.valuesAboveDac ? "; values above 63" : "") << "\n";
     }
-    return out.str();
 }
 
 } // namespace vlt

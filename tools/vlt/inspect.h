@@ -1,18 +1,36 @@
 // What `vlt info` tells about a photo file and what `vlt check` finds wrong
-// with it.
+// with it. Both go through the file record by record, so a file of any size
+// takes the memory of one record.
 #pragma once
+#include "vlt/photo_file_reader.h"
 #include "vlt/record.h"
 
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace vlt {
 
-// One line per problem, each naming the file and, where it has one, the
-// record. Empty when the program can use the file as it is.
-std::vector<std::string> findProblems(const PhotoFile& file, const std::string& name);
+// Each problem is one line naming the file and, where it has one, the
+// record (numbered from 1).
+std::vector<std::string> findFileProblems(std::uintmax_t size, std::size_t recordCount,
+                                          std::uintmax_t bytesAfterRecords,
+                                          const std::string& name);
+std::vector<std::string> findRecordProblems(const Record& record, std::size_t number,
+                                            const std::string& name);
+
+// Every problem of the file, in order, to `report`; returns how many there
+// were (none: the program can use the file as it is).
+std::size_t checkPhotoFile(PhotoFileReader& reader,
+                           const std::function<void(const std::string&)>& report);
+
+// The same for records held in memory, such as those just packed.
+std::vector<std::string> findProblems(std::span<const Record> records, const std::string& name);
 
 // A summary and one line per record.
-std::string describe(const PhotoFile& file, const std::string& name);
+void describePhotoFile(PhotoFileReader& reader, std::ostream& out);
 
 } // namespace vlt

@@ -2,6 +2,8 @@
 // photo file that the slide shows read.
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
+#include "vlt/output_file.h"
+#include "vlt/photo_file_reader.h"
 #include "vlt/photo_packer.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
@@ -45,7 +47,10 @@ cut to 16:10 about the centre, scaled to 320x200 (Lanczos-3 in linear
 light), quantised with dithering (libimagequant) to at most 242 colours in
 entries 14..255 at the DAC's 6 bits; entries 0..13 get the strip colour
 scheme. The output is written to a temporary file beside FILE and renamed
-into place, so a failed pack leaves FILE as it was.
+into place, so a failed pack leaves FILE as it was; an existing FILE keeps
+its permissions. pack refuses a FILE that is not a regular file (a folder,
+a device such as /dev/null, a FIFO) and a FILE that is one of the inputs.
+-o - writes the photo file to standard output.
 
 pack options:
   -o, --output FILE      the photo file to write (required)
@@ -72,18 +77,17 @@ int fail(const std::string& message) {
 
 int runInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("info takes one FILE");
-    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
-    std::cout << vlt::describe(file, args[0]);
+    vlt::PhotoFileReader reader(args[0]);
+    vlt::describePhotoFile(reader, std::cout);
     return 0;
 }
 
 int runCheck(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("check takes one FILE");
-    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
-    const auto problems = vlt::findProblems(file, args[0]);
-    for (const auto& p : problems)
-        std::cout << p << "\n";
-    return problems.empty() ? 0 : 1;
+    vlt::PhotoFileReader reader(args[0]);
+    const std::size_t problems =
+        vlt::checkPhotoFile(reader, [](const std::string& p) { std::cout << p << "\n"; });
+    return problems == 0 ? 0 : 1;
 }
 
 std::string recordFileName(std::size_t number, std::size_t count) {
@@ -94,24 +98,24 @@ std::string recordFileName(std::size_t number, std::size_t count) {
 
 int runUnpack(const std::vector<std::string>& args) {
     if (args.size() != 2) return usageError("unpack takes FILE and DIR");
-    const vlt::PhotoFile file = vlt::readPhotoFile(args[0]);
-    if (file.records.empty()) return fail(args[0] + ": holds no whole record");
-    if (file.trailingBytes)
-        std::cerr << "vlt: " << args[0] << ": ignoring " << file.trailingBytes
+    vlt::PhotoFileReader reader(args[0]);
+    const std::size_t count = reader.recordCount();
+    if (count == 0) return fail(args[0] + ": holds no whole record");
+    if (reader.bytesAfterRecords())
+        std::cerr << "vlt: " << args[0] << ": ignoring " << reader.bytesAfterRecords()
                   << " bytes after the last whole record\n";
     const std::filesystem::path dir = args[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) return fail(dir.string() + ": cannot make the folder");
-    for (std::size_t n = 0; n < file.records.size(); ++n) {
-        const auto png = vlt::encodeRecordPng(file.records[n]);
-        vlt::writeFileAtomically(dir / recordFileName(n + 1, file.records.size()), png);
-    }
+    const std::filesystem::path inputs[] = {args[0]};
+    for (vlt::Record r; reader.next(r);)
+        vlt::writeOutput(dir / recordFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r),
+                         inputs);
     // Left over from an earlier, longer unpack, they would be packed too.
     const std::size_t pictures = vlt::expandInputs({dir}).size();
-    if (pictures > file.records.size())
-        std::cerr << "vlt: warning: " << dir.string() << " also holds "
-                  << pictures - file.records.size()
+    if (pictures > count)
+        std::cerr << "vlt: warning: " << dir.string() << " also holds " << pictures - count
                   << " other pictures, which packing the folder would take in too\n";
     return 0;
 }
@@ -120,6 +124,7 @@ int runPack(const std::vector<std::string>& args) {
     vlt::PackOptions options;
     std::vector<std::filesystem::path> inputs;
     std::string output;
+    std::string schemeFile;
     bool quiet = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -142,6 +147,7 @@ int runPack(const std::vector<std::string>& args) {
             const std::string* v = value();
             if (!v) return usageError(a + " needs a FILE");
             options.scheme = vlt::readStripScheme(*v);
+            schemeFile = *v;
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a == "-j" || a == "--jobs") {
@@ -158,7 +164,12 @@ int runPack(const std::vector<std::string>& args) {
     if (output.empty()) return usageError("pack needs -o FILE");
     if (inputs.empty()) return usageError("pack needs at least one INPUT");
 
-    const auto paths = vlt::expandInputs(inputs);
+    std::vector<std::filesystem::path> paths = vlt::expandInputs(inputs);
+    // Refused before any work is done: an output that is a device, a folder
+    // or one of the inputs.
+    std::vector<std::filesystem::path> readFrom = paths;
+    if (!schemeFile.empty()) readFrom.emplace_back(schemeFile);
+    vlt::OutputFile out(output, readFrom);
     const bool terminal = ::isatty(STDERR_FILENO);
     // Short packs finish before anyone would look; long ones say how far they are.
     const bool showProgress = !quiet && (paths.size() >= 10 || (terminal && paths.size() > 1));
@@ -178,10 +189,14 @@ int runPack(const std::vector<std::string>& args) {
         if (showProgress && terminal) std::fputc('\n', stderr);
         throw;
     }
-    vlt::writePhotoFile(output, records);
+    std::vector<std::uint8_t> bytes(vlt::RecordSize);
+    for (const vlt::Record& r : records) {
+        vlt::serialise(r, std::span<std::uint8_t, vlt::RecordSize>(bytes.data(), vlt::RecordSize));
+        out.write(bytes);
+    }
+    out.commit();
     // Unpacked records go back as they are, strip pixels and all; say so.
-    const vlt::PhotoFile written{records, records.size() * vlt::RecordSize, 0};
-    for (const auto& problem : vlt::findProblems(written, output))
+    for (const auto& problem : vlt::findProblems(records, output))
         if (problem.find(": record ") != std::string::npos)
             std::cerr << "vlt: warning: " << problem << "\n";
     return 0;

@@ -1,12 +1,9 @@
 #include "vlt/record.h"
 
+#include "vlt/output_file.h"
+#include "vlt/photo_file_reader.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vlt {
 
@@ -32,73 +29,25 @@ Record deserialise(std::span<const std::uint8_t, RecordSize> in) {
 }
 
 PhotoFile readPhotoFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw Error(path.string() + ": is a folder, not a photo file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path.string() + ": cannot open: " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error(path.string() + ": read error");
-
+    PhotoFileReader reader(path);
     PhotoFile file;
-    file.size = bytes.size();
-    const std::size_t whole = bytes.size() / RecordSize;
-    file.trailingBytes = bytes.size() % RecordSize;
-    file.records.reserve(whole);
-    for (std::size_t i = 0; i < whole; ++i)
-        file.records.push_back(deserialise(
-            std::span<const std::uint8_t, RecordSize>(bytes.data() + i * RecordSize, RecordSize)));
+    file.size = reader.size();
+    file.trailingBytes = std::size_t(reader.bytesAfterRecords());
+    file.records.reserve(reader.recordCount());
+    for (Record r; reader.next(r);)
+        file.records.push_back(r);
     return file;
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
-    std::string pattern = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw Error(path.string() + ": cannot create a file in " + dir.string() + ": " +
-                    std::strerror(errno));
-    const std::string tmp(name.data());
-    auto fail = [&](const std::string& what) {
-        const int saved = errno;
-        ::close(fd);
-        std::remove(tmp.c_str());
-        throw Error(path.string() + ": " + what + ": " + std::strerror(saved));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("write failed");
-        }
-        done += std::size_t(n);
+void writePhotoFile(const std::filesystem::path& path, std::span<const Record> records,
+                    std::span<const std::filesystem::path> inputs) {
+    OutputFile out(path, inputs);
+    std::vector<std::uint8_t> bytes(RecordSize);
+    for (const Record& r : records) {
+        serialise(r, std::span<std::uint8_t, RecordSize>(bytes.data(), RecordSize));
+        out.write(bytes);
     }
-    // mkstemp makes the file private; a photo file is an ordinary document.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::fsync(fd) != 0 && errno != EINVAL) fail("write failed");
-    if (::close(fd) != 0) {
-        std::remove(tmp.c_str());
-        throw Error(path.string() + ": write failed: " + std::strerror(errno));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        std::remove(tmp.c_str());
-        throw Error(path.string() + ": cannot replace: " + std::strerror(saved));
-    }
-}
-
-void writePhotoFile(const std::filesystem::path& path, std::span<const Record> records) {
-    std::vector<std::uint8_t> bytes(records.size() * RecordSize);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        serialise(records[i],
-                  std::span<std::uint8_t, RecordSize>(bytes.data() + i * RecordSize, RecordSize));
-    writeFileAtomically(path, bytes);
+    out.commit();
 }
 
 } // namespace vlt

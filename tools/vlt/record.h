@@ -67,13 +67,13 @@ struct PhotoFile {
     std::size_t trailingBytes = 0;
 };
 
+// The whole file in memory; for small files and tests. The tool itself
+// reads record by record (photo_file_reader.h).
 PhotoFile readPhotoFile(const std::filesystem::path& path);
 
-// Writes the records to a temporary file beside the target and renames it
-// into place, so that a failure never leaves a partial file behind.
-void writePhotoFile(const std::filesystem::path& path, std::span<const Record> records);
-
-// Writes bytes the same way: complete or not at all.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Writes the records as one output (output_file.h): complete or not at all,
+// "-" for standard output; `inputs` are the files the output must not be.
+void writePhotoFile(const std::filesystem::path& path, std::span<const Record> records,
+                    std::span<const std::filesystem::path> inputs = {});
 
 } // namespace vlt
