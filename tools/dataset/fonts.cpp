@@ -2,6 +2,8 @@
 // line per pixel row, '#' ink and '.' paper.
 #include "tools/dataset/dataset.h"
 
+#include <cctype>
+
 namespace dataset {
 
 namespace {
@@ -137,6 +139,13 @@ Bytes packGlyphFont(const Sources& sources, Report& report) {
             }
             if (r == 0)
                 fault(r, "row 0 must be empty in every glyph; it keeps the lines apart");
+            else if (r < 2 && std::isalnum(static_cast<unsigned char>(c)))
+                fault(r, "ink above row 2; capitals, digits and ascenders start at row 2");
+            else if (r < 3 && c == 't')
+                fault(r, "ink above row 3; the stem of 't' starts at row 3");
+            else if (r < 5 && inSet(c, "acegijmnopqrsuvwxyz"))
+                fault(r, "ink above row 5; lower-case letters without an ascender (their "
+                         "dots too) start at row 5");
             else if (r == 12 && !inSet(c, "gjpqy_"))
                 fault(r, "ink in row 12; only the descenders of g j p q y and the "
                          "underscore reach it");
