@@ -1,0 +1,415 @@
+// The data chunk: writing a data set out and reading one back with every
+// check (the layout is in data/data_set.h).
+#include "data/data_set.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace data {
+
+namespace {
+
+struct Tag {
+    char name[5];
+};
+
+constexpr Tag Title{"TITL"}, MenuPalette{"PALM"}, TextPalette{"PALT"}, GlyphFont{"GLYF"},
+    CaptionFont{"CFNT"}, Labels{"LABL"}, Menu{"MENU"}, Lists{"LIST"}, Texts{"TEXT"},
+    Captions{"CAPT"}, MenuBackground{"MBKG"}, Banner{"BANR"}, BottomStrip{"BSTR"},
+    CaptionBackground{"CBKG"}, StartBanner{"SBAN"}, ExitScreen{"EXIT"};
+
+constexpr const Tag* AllTags[] = {&Title,          &MenuPalette,
+                                  &TextPalette,    &GlyphFont,
+                                  &CaptionFont,    &Labels,
+                                  &Menu,           &Lists,
+                                  &Texts,          &Captions,
+                                  &MenuBackground, &Banner,
+                                  &BottomStrip,    &CaptionBackground,
+                                  &StartBanner,    &ExitScreen};
+constexpr int SectionCount = sizeof AllTags / sizeof AllTags[0];
+constexpr size_t SectionHeaderSize = 8;
+
+void put16(Bytes& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void put32(Bytes& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void set32(Bytes& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint16_t get16(std::span<const uint8_t> b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+uint32_t get32(std::span<const uint8_t> b, size_t at) {
+    return get16(b, at) | static_cast<uint32_t>(get16(b, at + 2)) << 16;
+}
+
+void section(Bytes& out, const Tag& tag, std::span<const uint8_t> body) {
+    out.insert(out.end(), tag.name, tag.name + 4);
+    put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::span<const uint8_t> bytesOf(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+std::string byteName(uint8_t b) {
+    char text[16];
+    if (b >= 0x20 && b < 0x7F && b != '\'')
+        std::snprintf(text, sizeof text, "'%c'", b);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", b);
+    return text;
+}
+
+// One section's body as found, with where it starts in the chunk.
+struct Body {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    bool found = false;
+};
+
+int indexOf(const Tag& tag) {
+    for (int i = 0; i < SectionCount; ++i)
+        if (AllTags[i] == &tag) return i;
+    return -1;
+}
+
+// Reads the sections into a set; the first fault stops it and is kept.
+// (No exceptions: the web build runs without them.)
+class Reader {
+  public:
+    explicit Reader(std::span<const uint8_t> chunk) : chunk_(chunk) {}
+
+    bool read(DataSet& set);
+    const ChunkFault& fault() const { return fault_; }
+
+  private:
+    bool fail(size_t offset, std::string what) {
+        fault_ = {offset, std::move(what)};
+        return false;
+    }
+    bool header(uint16_t& sections);
+    bool sections(uint16_t count);
+    const Body& body(const Tag& tag) const { return bodies_[indexOf(tag)]; }
+    bool fixed(const Tag& tag, size_t size, Bytes& out);
+    bool ranged(const Tag& tag, size_t size, uint8_t lo, uint8_t hi, const char* what, Bytes& out,
+                int also = -1);
+    bool title(std::string& out);
+    bool lists(std::vector<Bytes>& out);
+    bool texts(std::vector<Bytes>& out);
+    bool menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>& out);
+    bool console(const Tag& tag, size_t room, const char* what, Bytes& out);
+
+    std::span<const uint8_t> chunk_;
+    Body bodies_[SectionCount];
+    int photos_ = 0;
+    ChunkFault fault_;
+};
+
+bool Reader::header(uint16_t& sections) {
+    const auto chunk = chunk_;
+    if (!startsChunk(chunk)) return fail(0, "not a data chunk");
+    if (chunk.size() < 10) return fail(chunk.size(), "cut short in its header");
+    const uint16_t version = get16(chunk, 8);
+    if (version > ChunkVersion)
+        return fail(8, "format version " + std::to_string(version) +
+                           " is newer than this program's " + std::to_string(ChunkVersion));
+    if (version == 0) return fail(8, "format version 0 does not exist");
+    if (chunk.size() < ChunkHeaderSize) return fail(chunk.size(), "cut short in its header");
+    photos_ = get16(chunk, 10);
+    if (photos_ > limits::MaxPhotos)
+        return fail(10, "holds " + std::to_string(photos_) + " photos, at most " +
+                            std::to_string(limits::MaxPhotos) + " can have captions");
+    const uint32_t size = get32(chunk, 12);
+    if (size > chunk.size())
+        return fail(chunk.size(), "cut short: " + std::to_string(chunk.size()) + " of its " +
+                                      std::to_string(size) + " bytes are there");
+    if (size < chunk.size())
+        return fail(size, std::to_string(chunk.size() - size) + " bytes follow its end");
+    if (crc32(chunk.subspan(ChunkHeaderSize)) != get32(chunk, 16))
+        return fail(16, "damaged: its checksum does not match its contents");
+    if (get16(chunk, 22) != 0) return fail(22, "reserved header bytes are not zero");
+    sections = get16(chunk, 20);
+    return true;
+}
+
+bool Reader::sections(uint16_t count) {
+    const auto chunk = chunk_;
+    size_t at = ChunkHeaderSize;
+    for (int s = 0; s < count; ++s) {
+        if (chunk.size() - at < SectionHeaderSize)
+            return fail(at, "section " + std::to_string(s) + " is cut short in its header");
+        const char* name = reinterpret_cast<const char*>(&chunk[at]);
+        int which = -1;
+        for (int t = 0; t < SectionCount; ++t)
+            if (std::memcmp(name, AllTags[t]->name, 4) == 0) which = t;
+        std::string shown;
+        for (int k = 0; k < 4; ++k)
+            shown += (name[k] >= 0x20 && name[k] < 0x7F) ? name[k] : '?';
+        if (which < 0) return fail(at, "unknown section '" + shown + "'");
+        if (bodies_[which].found) return fail(at, "a second " + shown + " section");
+        const uint32_t length = get32(chunk, at + 4);
+        if (length > chunk.size() - at - SectionHeaderSize)
+            return fail(at + 4, shown + " section of " + std::to_string(length) +
+                                    " bytes runs past the chunk's end");
+        bodies_[which] = {chunk.subspan(at + SectionHeaderSize, length), at + SectionHeaderSize,
+                          true};
+        at += SectionHeaderSize + length;
+    }
+    if (at != chunk.size()) return fail(at, "bytes behind the last section");
+    for (int t = 0; t < SectionCount; ++t)
+        if (!bodies_[t].found) return fail(20, std::string("no ") + AllTags[t]->name + " section");
+    return true;
+}
+
+bool Reader::fixed(const Tag& tag, size_t size, Bytes& out) {
+    const Body& b = body(tag);
+    if (b.bytes.size() != size)
+        return fail(b.offset - 4, std::string(tag.name) + " section has " +
+                                      std::to_string(b.bytes.size()) + " bytes, need " +
+                                      std::to_string(size));
+    out.assign(b.bytes.begin(), b.bytes.end());
+    return true;
+}
+
+bool Reader::ranged(const Tag& tag, size_t size, uint8_t lo, uint8_t hi, const char* what,
+                    Bytes& out, int also) {
+    if (!fixed(tag, size, out)) return false;
+    for (size_t i = 0; i < out.size(); ++i)
+        if ((out[i] < lo || out[i] > hi) && out[i] != also)
+            return fail(body(tag).offset + i, std::string(what) + ": " + byteName(out[i]) +
+                                                  " at byte " + std::to_string(i) +
+                                                  " is out of range");
+    return true;
+}
+
+bool Reader::title(std::string& out) {
+    const Body& b = body(Title);
+    if (b.bytes.empty() || b.bytes.size() > limits::MaxTitleBytes)
+        return fail(b.offset - 4, "the title has " + std::to_string(b.bytes.size()) +
+                                      " bytes, need 1.." + std::to_string(limits::MaxTitleBytes));
+    // UTF-8 without control codes: the title goes to the window manager.
+    for (size_t i = 0; i < b.bytes.size();) {
+        const uint8_t lead = b.bytes[i];
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        bool good = length != 0 && i + length <= b.bytes.size() && lead >= 0x20 && lead != 0x7F;
+        for (size_t k = 1; good && k < length; ++k)
+            good = (b.bytes[i + k] & 0xC0) == 0x80;
+        if (!good)
+            return fail(b.offset + i, "the title is not UTF-8 text at byte " + std::to_string(i));
+        i += length;
+    }
+    out.assign(b.bytes.begin(), b.bytes.end());
+    return true;
+}
+
+bool Reader::lists(std::vector<Bytes>& out) {
+    const Body& b = body(Lists);
+    if (b.bytes.size() > limits::PhotoListBlock)
+        return fail(b.offset - 4, "the photo lists take " + std::to_string(b.bytes.size()) +
+                                      " bytes, room for " + std::to_string(limits::PhotoListBlock));
+    Bytes list;
+    for (size_t i = 0; i < b.bytes.size(); ++i) {
+        const uint8_t n = b.bytes[i];
+        const std::string name = "photo list " + std::to_string(out.size());
+        if (n == 0xFF) {
+            if (list.empty()) return fail(b.offset + i, name + " is empty");
+            if (static_cast<int>(out.size()) == limits::MaxLists)
+                return fail(b.offset + i,
+                            "more than " + std::to_string(limits::MaxLists) + " photo lists");
+            out.push_back(std::move(list));
+            list.clear();
+        } else if (n < 1 || n > photos_) {
+            return fail(b.offset + i, name + " names photo " + std::to_string(n) +
+                                          ", the file holds " + std::to_string(photos_));
+        } else {
+            list.push_back(n);
+        }
+    }
+    if (!list.empty())
+        return fail(b.offset + b.bytes.size(),
+                    "photo list " + std::to_string(out.size()) + " has no closing 0xFF");
+    return true;
+}
+
+bool Reader::texts(std::vector<Bytes>& out) {
+    const Body& b = body(Texts);
+    if (b.bytes.size() > limits::TextPageBlock)
+        return fail(b.offset - 4, "the texts take " + std::to_string(b.bytes.size()) +
+                                      " bytes, room for " + std::to_string(limits::TextPageBlock));
+    size_t start = 0;
+    for (size_t i = 0; i < b.bytes.size(); ++i) {
+        const uint8_t c = b.bytes[i];
+        const std::string name = "text " + std::to_string(out.size());
+        if (c == 0x00) {
+            if (i == start || b.bytes[i - 1] != 0xFF)
+                return fail(b.offset + i, name + " does not end with a line end");
+            if (static_cast<int>(out.size()) == limits::MaxTexts)
+                return fail(b.offset + start,
+                            "more than " + std::to_string(limits::MaxTexts) + " texts");
+            out.emplace_back(b.bytes.begin() + start, b.bytes.begin() + i + 1);
+            start = i + 1;
+        } else if (c != 0xFF && (c < 32 || c > 126)) {
+            return fail(b.offset + i, name + " holds " + byteName(c));
+        }
+    }
+    if (start != b.bytes.size())
+        return fail(b.offset + b.bytes.size(),
+                    "text " + std::to_string(out.size()) + " has no closing 0x00");
+    return true;
+}
+
+bool Reader::menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>& out) {
+    Bytes bytes;
+    if (!fixed(Menu, 2 * limits::Rows, bytes)) return false;
+    const size_t at = body(Menu).offset;
+    for (int row = 0; row < limits::Rows; ++row) {
+        const uint8_t kind = bytes[2 * row];
+        const uint8_t index = bytes[2 * row + 1];
+        const size_t where = at + 2 * static_cast<size_t>(row);
+        const std::string name = "menu row " + std::to_string(row);
+        if (kind > 2) return fail(where, name + " opens something of kind " + std::to_string(kind));
+        if (kind == 0 && index != 0) return fail(where + 1, name + " opens nothing but names one");
+        if (kind == 1 && index >= lists)
+            return fail(where + 1, name + " opens photo list " + std::to_string(index) +
+                                       ", there are " + std::to_string(lists));
+        if (kind == 2 && index >= texts)
+            return fail(where + 1, name + " opens text " + std::to_string(index) + ", there are " +
+                                       std::to_string(texts));
+        out[row] = {static_cast<RowKind>(kind), index};
+    }
+    return true;
+}
+
+// A console text goes to DOS print string, so it holds its "$" once, last.
+bool Reader::console(const Tag& tag, size_t room, const char* what, Bytes& out) {
+    const Body& b = body(tag);
+    if (b.bytes.empty() || b.bytes.size() > room)
+        return fail(b.offset - 4, std::string(what) + " has " + std::to_string(b.bytes.size()) +
+                                      " bytes, room for " + std::to_string(room));
+    const auto dollar = std::find(b.bytes.begin(), b.bytes.end(), '$');
+    if (dollar != b.bytes.end() - 1)
+        return fail(b.offset + static_cast<size_t>(dollar - b.bytes.begin()),
+                    std::string(what) + (dollar == b.bytes.end() ? " has no closing '$'"
+                                                                 : " has a '$' before its end"));
+    out.assign(b.bytes.begin(), b.bytes.end());
+    return true;
+}
+
+bool Reader::read(DataSet& set) {
+    uint16_t count = 0;
+    if (!header(count) || !sections(count)) return false;
+    set.photoCount = photos_;
+    Bytes menuPalette, textPalette;
+    if (!title(set.title) ||
+        !ranged(MenuPalette, limits::Palette, 0, 63, "the menu palette", menuPalette) ||
+        !ranged(TextPalette, limits::Palette, 0, 63, "the text palette", textPalette) ||
+        !fixed(GlyphFont, limits::GlyphFont, set.glyphFont) ||
+        !ranged(CaptionFont, limits::CaptionFont, 0, 0, "the caption font", set.captionFont, 13) ||
+        !ranged(Labels, limits::Labels, 32, 122, "the menu labels", set.menuLabels) ||
+        !lists(set.photoLists) || !texts(set.texts) ||
+        !menu(set.photoLists.size(), set.texts.size(), set.menuRows) ||
+        !ranged(Captions, limits::Captions, 32, 122, "the captions", set.captions) ||
+        !fixed(MenuBackground, limits::MenuBackground, set.menuBackground) ||
+        !fixed(Banner, limits::TextBanner, set.textBanner) ||
+        !ranged(BottomStrip, limits::BottomStrip, 1, 13, "the bottom strip", set.bottomStrip) ||
+        !ranged(CaptionBackground, limits::CaptionBackground, 1, 13, "the caption backdrop",
+                set.captionBackground) ||
+        !console(StartBanner, limits::StartBanner, "the start banner", set.startBanner) ||
+        !console(ExitScreen, limits::ExitScreen, "the credits screen", set.exitScreen))
+        return false;
+    std::copy(menuPalette.begin(), menuPalette.end(), set.menuPalette.begin());
+    std::copy(textPalette.begin(), textPalette.end(), set.textPalette.begin());
+    return true;
+}
+
+} // namespace
+
+bool startsChunk(std::span<const uint8_t> bytes) {
+    return bytes.size() >= sizeof ChunkMagic &&
+           std::equal(std::begin(ChunkMagic), std::end(ChunkMagic), bytes.begin());
+}
+
+Bytes encodeChunk(const DataSet& set) {
+    Bytes out(std::begin(ChunkMagic), std::end(ChunkMagic));
+    put16(out, ChunkVersion);
+    put16(out, static_cast<uint32_t>(set.photoCount));
+    put32(out, 0); // size and checksum, once known
+    put32(out, 0);
+    put16(out, SectionCount);
+    put16(out, 0);
+
+    Bytes menu, lists, texts;
+    for (const MenuRow& row : set.menuRows) {
+        menu.push_back(static_cast<uint8_t>(row.kind));
+        menu.push_back(row.index);
+    }
+    for (const Bytes& list : set.photoLists) {
+        lists.insert(lists.end(), list.begin(), list.end());
+        lists.push_back(0xFF);
+    }
+    for (const Bytes& text : set.texts)
+        texts.insert(texts.end(), text.begin(), text.end());
+
+    section(out, Title, bytesOf(set.title));
+    section(out, MenuPalette, set.menuPalette);
+    section(out, TextPalette, set.textPalette);
+    section(out, GlyphFont, set.glyphFont);
+    section(out, CaptionFont, set.captionFont);
+    section(out, Labels, set.menuLabels);
+    section(out, Menu, menu);
+    section(out, Lists, lists);
+    section(out, Texts, texts);
+    section(out, Captions, set.captions);
+    section(out, MenuBackground, set.menuBackground);
+    section(out, Banner, set.textBanner);
+    section(out, BottomStrip, set.bottomStrip);
+    section(out, CaptionBackground, set.captionBackground);
+    section(out, StartBanner, set.startBanner);
+    section(out, ExitScreen, set.exitScreen);
+
+    set32(out, 12, static_cast<uint32_t>(out.size()));
+    set32(out, 16, crc32(std::span<const uint8_t>(out).subspan(ChunkHeaderSize)));
+    return out;
+}
+
+std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes) {
+    Reader reader(bytes);
+    DataSet set;
+    if (!reader.read(set)) return reader.fault();
+    return set;
+}
+
+uint32_t crc32(std::span<const uint8_t> bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (const uint8_t b : bytes)
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+} // namespace data

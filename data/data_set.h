@@ -1,0 +1,139 @@
+// A data set in memory: everything the program shows besides the photos and
+// the music (palettes, fonts, menu labels and what each row opens, pictures,
+// texts, captions, photo lists, console texts) plus the report's title, and
+// its stored form, the data chunk that follows the photo records in a
+// report.vlt. The built-in set is one instance (data/builtin_set.h); a report
+// of one's own is another, built by vlt from a report folder.
+//
+// The chunk, all numbers little-endian:
+//
+//   offset  size  what
+//   0       8     magic "VLTDATA" and 0x1A
+//   8       2     format version, ChunkVersion
+//   10      2     photo count: the records in front of the chunk (0..73)
+//   12      4     chunk size in bytes, this header included
+//   16      4     CRC-32 (as zlib computes it) of every byte from 24 to the end
+//   20      2     number of sections
+//   22      2     zero
+//   24            the sections, one behind the other, each once, in any order:
+//                 a four-letter tag, a 32-bit body size, the body
+//
+//   tag   body
+//   TITL  the report's title, UTF-8, 1..MaxTitleBytes bytes, no control codes
+//   PALM  the menu palette, 48 bytes of 6-bit DAC levels
+//   PALT  the text palette, 48 bytes of 6-bit DAC levels
+//   GLYF  the glyph font, 91 x 13 bytes
+//   CFNT  the caption font, 91 x 63 bytes, each 0 or 13
+//   LABL  the menu labels, 25 rows of 41 characters 32..122
+//   MENU  25 rows of two bytes: what the row opens (0 nothing, 1 a slide
+//         show, 2 a text) and which (a photo list or a text by number; 0 for
+//         nothing)
+//   LIST  the photo lists back to back, each photo numbers 1..photo count
+//         ending in 0xFF, never empty; at most 25 lists, PhotoListBlockSize
+//         bytes in all
+//   TEXT  the texts back to back (at most MaxTexts), each lines of bytes
+//         32..126 ending in 0xFF, then 0x00; TextPageBlockSize bytes in all
+//   CAPT  the captions, 73 x 76 characters 32..122
+//   MBKG  the menu background, four planes of 38,320 bytes
+//   BANR  the text banner, four planes of 11,600 bytes
+//   BSTR  the bottom strip, 320 x 10 colours 1..13
+//   CBKG  the caption backdrop, 320 x 30 colours 1..13
+//   SBAN  the start banner, code page 437, ending in its one "$"
+//   EXIT  the credits screen, code page 437, ending in its one "$"
+//
+// A reader refuses a newer version, a cut or damaged chunk, an unknown,
+// missing or repeated section, and any size or value out of range, so that
+// nothing malformed ever reaches the program.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+using Bytes = std::vector<uint8_t>;
+
+// What a menu row opens, and which list or text (by number, from 0).
+enum class RowKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
+struct MenuRow {
+    RowKind kind = RowKind::Nothing;
+    uint8_t index = 0;
+    bool operator==(const MenuRow&) const = default;
+};
+
+// Sizes of the pieces and the room the program has for the variable ones.
+namespace limits {
+constexpr int Palette = 48;
+constexpr int GlyphFont = 91 * 13;
+constexpr int CaptionFont = 91 * 63;
+constexpr int Rows = 25;
+constexpr int Columns = 41;
+constexpr int Labels = Rows * Columns;
+constexpr int MaxPhotos = 73; // one caption each
+constexpr int CaptionEntry = 76;
+constexpr int Captions = MaxPhotos * CaptionEntry;
+constexpr int MenuBackground = 4 * 38320;
+constexpr int TextBanner = 4 * 11600;
+constexpr int BottomStrip = 320 * 10;
+constexpr int CaptionBackground = 320 * 30;
+constexpr int MaxTexts = 5;
+constexpr int TextPageBlock = 11808;
+constexpr int PhotoListBlock = 2048;
+constexpr int MaxLists = Rows;
+constexpr int StartBanner = 1024; // the room, with the "$"
+constexpr int ExitScreen = 2048;
+constexpr int MaxTitleBytes = 120;
+} // namespace limits
+
+struct DataSet {
+    std::string title; // UTF-8, for the window's title bar
+    int photoCount = 0;
+    std::array<uint8_t, limits::Palette> menuPalette{};
+    std::array<uint8_t, limits::Palette> textPalette{};
+    Bytes glyphFont;
+    Bytes captionFont;
+    Bytes menuLabels; // row after row
+    std::array<MenuRow, limits::Rows> menuRows{};
+    std::vector<Bytes> photoLists; // photo numbers, without the closing 0xFF
+    std::vector<Bytes> texts;      // each with its 0xFF line ends and closing 0x00
+    Bytes captions;                // two lines of 38 per photo
+    Bytes menuBackground;          // planes 0..3
+    Bytes textBanner;              // planes 0..3
+    Bytes bottomStrip;
+    Bytes captionBackground;
+    Bytes startBanner; // with its "$"
+    Bytes exitScreen;  // with its "$"
+
+    bool operator==(const DataSet&) const = default;
+};
+
+constexpr uint16_t ChunkVersion = 1;
+constexpr size_t ChunkHeaderSize = 24;
+inline constexpr uint8_t ChunkMagic[8] = {'V', 'L', 'T', 'D', 'A', 'T', 'A', 0x1A};
+
+// Whether these bytes (at least 8) begin a data chunk.
+bool startsChunk(std::span<const uint8_t> bytes);
+
+// The stored form. The set is written as it is, right or wrong: what is
+// wrong with it shows when the chunk is read back.
+Bytes encodeChunk(const DataSet& set);
+
+// What is wrong with a chunk, and where: `offset` counts from the chunk's
+// first byte.
+struct ChunkFault {
+    size_t offset = 0;
+    std::string what;
+};
+
+// Reads a whole chunk (exactly its bytes: nothing may follow it) and checks
+// every size and value range.
+std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes);
+
+// CRC-32 with the polynomial of zlib and PNG.
+uint32_t crc32(std::span<const uint8_t> bytes);
+
+} // namespace data

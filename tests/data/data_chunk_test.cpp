@@ -1,0 +1,201 @@
+// The data chunk: a set written and read back is the same set, and a chunk
+// that is cut, damaged, newer or out of range is refused with the place of
+// the fault.
+#include "data/builtin_set.h"
+#include "data/data_set.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using data::Bytes;
+using data::ChunkFault;
+using data::DataSet;
+
+// Where a section's body starts in an encoded chunk.
+size_t bodyOf(const Bytes& chunk, const char* tag) {
+    for (size_t at = data::ChunkHeaderSize; at + 8 <= chunk.size();) {
+        const size_t length = chunk[at + 4] | chunk[at + 5] << 8 | chunk[at + 6] << 16 |
+                              static_cast<size_t>(chunk[at + 7]) << 24;
+        if (std::memcmp(&chunk[at], tag, 4) == 0) return at + 8;
+        at += 8 + length;
+    }
+    ADD_FAILURE() << "no section " << tag;
+    return 0;
+}
+
+ChunkFault faultOf(const Bytes& chunk) {
+    auto result = data::parseChunk(chunk);
+    if (const auto* fault = std::get_if<ChunkFault>(&result)) return *fault;
+    ADD_FAILURE() << "the chunk was accepted";
+    return {};
+}
+
+// A report of its own: fewer photos, three slide shows, two texts.
+DataSet smallReport() {
+    DataSet set = data::builtinDataSet();
+    set.title = "Club trip, Øresund 2024";
+    set.photoCount = 20;
+    set.photoLists = {{1, 2, 3}, {20, 19}, {5, 5, 6}};
+    set.texts = {{'H', 'i', 0xFF, 0x00}, {'A', 0xFF, 'B', 0xFF, 0x00}};
+    set.menuRows = {};
+    set.menuRows[0] = {data::RowKind::SlideShow, 2};
+    set.menuRows[3] = {data::RowKind::Text, 1};
+    set.menuRows[24] = {data::RowKind::SlideShow, 0};
+    set.startBanner = {'h', 'e', 'l', 'l', 'o', '$'};
+    return set;
+}
+
+void setTo(Bytes& chunk, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        chunk[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void resealChecksum(Bytes& chunk) {
+    setTo(chunk, 16, data::crc32(std::span<const uint8_t>(chunk).subspan(24)), 4);
+}
+
+TEST(DataChunk, ASetReadsBackAsItWasWritten) {
+    for (const DataSet& set : {data::builtinDataSet(), smallReport()}) {
+        SCOPED_TRACE(set.title);
+        const Bytes chunk = data::encodeChunk(set);
+        auto result = data::parseChunk(chunk);
+        ASSERT_TRUE(std::holds_alternative<DataSet>(result))
+            << std::get<ChunkFault>(result).what << " at " << std::get<ChunkFault>(result).offset;
+        EXPECT_TRUE(std::get<DataSet>(result) == set);
+        EXPECT_EQ(data::encodeChunk(std::get<DataSet>(result)), chunk);
+    }
+}
+
+TEST(DataChunk, TheBuiltInSetHasTheSampleShape) {
+    const DataSet set = data::builtinDataSet();
+    EXPECT_EQ(set.photoLists.size(), 17u);
+    EXPECT_EQ(set.texts.size(), 5u);
+    EXPECT_EQ(set.photoLists[4], (Bytes{62, 63, 64, 62}));
+    // The texts lie back to back at the offsets the menu used to name.
+    size_t offset = 0;
+    std::vector<size_t> starts;
+    for (const Bytes& text : set.texts) {
+        starts.push_back(offset);
+        offset += text.size();
+    }
+    EXPECT_EQ(starts, (std::vector<size_t>{0, 976, 2987, 4886, 5703}));
+    EXPECT_EQ(set.menuRows[6], (data::MenuRow{data::RowKind::Text, 3}));
+    EXPECT_EQ(set.startBanner.back(), '$');
+}
+
+TEST(DataChunk, ABrokenChunkIsRefusedWhereItIsBroken) {
+    const Bytes good = data::encodeChunk(smallReport());
+    const size_t texts = bodyOf(good, "TEXT");
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        size_t offset;
+        const char* says;
+    } cases[] = {
+        {"cut in the header", [](Bytes& c) { c.resize(16); }, 16, "cut short"},
+        {"cut in a section", [](Bytes& c) { c.resize(1000); }, 1000, "cut short"},
+        {"last byte missing", [](Bytes& c) { c.pop_back(); }, good.size() - 1, "cut short"},
+        {"a byte behind it", [](Bytes& c) { c.push_back(0); }, good.size(), "follow its end"},
+        {"newer version", [](Bytes& c) { setTo(c, 8, data::ChunkVersion + 1, 2); }, 8, "newer"},
+        {"damaged byte", [&](Bytes& c) { c[texts] ^= 0x20; }, 16, "damaged"},
+        {"not a chunk", [](Bytes& c) { c[0] = 'X'; }, 0, "not a data chunk"},
+        {"too many photos",
+         [](Bytes& c) {
+             setTo(c, 10, 74, 2);
+             resealChecksum(c);
+         },
+         10, "74 photos"},
+        {"section runs past the end",
+         [&](Bytes& c) {
+             setTo(c, texts - 4, 0x7FFFFFFF, 4);
+             resealChecksum(c);
+         },
+         texts - 4, "runs past"},
+        {"unknown section",
+         [&](Bytes& c) {
+             c[texts - 8] = 'Q';
+             resealChecksum(c);
+         },
+         texts - 8, "unknown section 'QEXT'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes chunk = good;
+        c.damage(chunk);
+        const ChunkFault fault = faultOf(chunk);
+        EXPECT_EQ(fault.offset, c.offset) << fault.what;
+        EXPECT_NE(fault.what.find(c.says), std::string::npos) << fault.what;
+    }
+}
+
+// Chunks written from sets that break a rule: each is refused at the byte
+// that breaks it, so nothing out of range reaches the program.
+TEST(DataChunk, AValueOutOfRangeIsRefusedAtItsByte) {
+    struct Case {
+        const char* name;
+        std::function<void(DataSet&)> change;
+        const char* section;
+        long offsetInBody; // -4: the section's size field
+        const char* says;
+    } cases[] = {
+        {"font size", [](DataSet& s) { s.glyphFont.pop_back(); }, "GLYF", -4, "need 1183"},
+        {"palette level", [](DataSet& s) { s.textPalette[7] = 64; }, "PALT", 7, "out of range"},
+        {"label character", [](DataSet& s) { s.menuLabels[45] = 7; }, "LABL", 45, "byte 0x07"},
+        {"caption character", [](DataSet& s) { s.captions[100] = 123; }, "CAPT", 100, "'{'"},
+        {"caption font ink", [](DataSet& s) { s.captionFont[9] = 12; }, "CFNT", 9, "out of range"},
+        {"strip colour", [](DataSet& s) { s.bottomStrip[0] = 0; }, "BSTR", 0, "out of range"},
+        {"photo past the count", [](DataSet& s) { s.photoLists[1][1] = 21; }, "LIST", 5,
+         "names photo 21, the file holds 20"},
+        {"empty list", [](DataSet& s) { s.photoLists[1].clear(); }, "LIST", 4, "is empty"},
+        {"row opens a missing list",
+         [](DataSet& s) {
+             s.menuRows[2] = {data::RowKind::SlideShow, 3};
+         },
+         "MENU", 5, "photo list 3, there are 3"},
+        {"row opens a missing text",
+         [](DataSet& s) {
+             s.menuRows[1] = {data::RowKind::Text, 2};
+         },
+         "MENU", 3, "text 2"},
+        {"row of no kind", [](DataSet& s) { s.menuRows[1].kind = data::RowKind(3); }, "MENU", 2,
+         "kind 3"},
+        {"text without its line end",
+         [](DataSet& s) {
+             s.texts[0] = {'H', 0x00};
+         },
+         "TEXT", 1, "line end"},
+        {"text without its zero", [](DataSet& s) { s.texts[1].pop_back(); }, "TEXT", 8,
+         "no closing 0x00"},
+        {"text control code", [](DataSet& s) { s.texts[1][0] = 9; }, "TEXT", 4, "byte 0x09"},
+        {"six texts",
+         [](DataSet& s) {
+             s.texts.resize(6, {'x', 0xFF, 0});
+         },
+         "TEXT", 18, "more than 5 texts"},
+        {"banner without its $", [](DataSet& s) { s.startBanner.back() = '!'; }, "SBAN", 6,
+         "no closing '$'"},
+        {"banner with an early $", [](DataSet& s) { s.startBanner[1] = '$'; }, "SBAN", 1,
+         "before its end"},
+        {"banner past its room", [](DataSet& s) { s.startBanner.assign(1025, '$'); }, "SBAN", -4,
+         "room for 1024"},
+        {"title control code", [](DataSet& s) { s.title = "A\nB"; }, "TITL", 1, "not UTF-8 text"},
+        {"title cut in a character", [](DataSet& s) { s.title = "Caf\xC3"; }, "TITL", 3,
+         "not UTF-8 text"},
+        {"empty title", [](DataSet& s) { s.title.clear(); }, "TITL", -4, "need 1..120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet set = smallReport();
+        c.change(set);
+        const Bytes chunk = data::encodeChunk(set);
+        const ChunkFault fault = faultOf(chunk);
+        EXPECT_EQ(fault.offset, bodyOf(chunk, c.section) + c.offsetInBody) << fault.what;
+        EXPECT_NE(fault.what.find(c.says), std::string::npos) << fault.what;
+    }
+}
+
+} // namespace
