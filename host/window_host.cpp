@@ -1,6 +1,7 @@
 #include "host/window_host.h"
 
 #include "host/image_file.h"
+#include "host/notice.h"
 #include "host/pc_keys.h"
 #include "platform/vga.h"
 
@@ -209,11 +210,16 @@ int WindowHost::closedStatus() const {
     return lingering_ ? programStatus_ : 0;
 }
 
+void WindowHost::showNotice(std::string text, bool lasting) {
+    notice_.show(std::move(text), monotonicNow(), lasting);
+}
+
 void WindowHost::toggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                 SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
+    if (!full) showNotice("full screen: F11 to leave");
 }
 
 void WindowHost::saveScreenshot(uint64_t frame) {
@@ -231,8 +237,10 @@ void WindowHost::saveScreenshot(uint64_t frame) {
     if (writePng(path, *picture_, error)) {
         hostMessage("saved the picture of frame %llu as %s", static_cast<unsigned long long>(frame),
                     path.c_str());
+        showNotice("saved " + path.substr(path.rfind('/') + 1));
     } else {
         hostMessage("%s", error.c_str());
+        showNotice(error);
     }
 }
 
@@ -290,6 +298,33 @@ void WindowHost::handleEvents(platform::Machine& machine) {
     }
 }
 
+namespace {
+
+// The source rows that the target rows of `area` are made from, with a row
+// to spare on either side for the blended rows between them.
+void addSourceRows(const Rect& area, int sourceHeight, int targetHeight, int& first, int& last) {
+    if (area.height <= 0 || targetHeight <= 0) return;
+    const int top = static_cast<int>(int64_t{area.y} * sourceHeight / targetHeight) - 1;
+    const int bottom =
+        static_cast<int>((int64_t{area.y + area.height} * sourceHeight + targetHeight - 1) /
+                         targetHeight) +
+        1;
+    first = std::min(first, std::max(top, 0));
+    last = std::max(last, std::min(bottom, sourceHeight - 1));
+}
+
+bool rowsMeet(int first, int last, int otherFirst, int otherLast) {
+    return first <= last && otherFirst <= otherLast && first <= otherLast && otherFirst <= last;
+}
+
+} // namespace
+
+bool WindowHost::noticeChanged(int64_t now) const {
+    const int opacity = notice_.opacity(now);
+    if (opacity == 0) return drawnNoticeOpacity_ != 0;
+    return opacity != drawnNoticeOpacity_ || notice_.text() != drawnNotice_;
+}
+
 void WindowHost::present(platform::Machine& machine, bool rescan) {
     if (rescan) {
         machine.scanout(*picture_);
@@ -308,7 +343,7 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     Rect fit = fitFourByThree(surface->w, surface->h);
     if (fit.width == 0 || fit.height == 0) return;
 
-    // The rows that differ from what the window shows; none: nothing to send.
+    // The rows that differ from what the window shows.
     const platform::Picture& now = *picture_;
     platform::Picture& shown = *shown_;
     const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
@@ -323,27 +358,59 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
                std::memcmp(&now.pixels[lastRow * now.width], &shown.pixels[lastRow * now.width],
                            rowBytes) == 0)
             --lastRow;
-        if (firstRow > lastRow) return;
     }
-    shown.width = now.width;
-    shown.height = now.height;
-    std::memcpy(&shown.pixels[firstRow * now.width], &now.pixels[firstRow * now.width],
-                rowBytes * static_cast<size_t>(lastRow - firstRow + 1));
+    if (firstRow <= lastRow) {
+        shown.width = now.width;
+        shown.height = now.height;
+        std::memcpy(&shown.pixels[firstRow * now.width], &now.pixels[firstRow * now.width],
+                    rowBytes * static_cast<size_t>(lastRow - firstRow + 1));
+    }
+
+    // The notice is drawn over freshly scaled rows only: when it changes, or
+    // the picture changes under it, the rows under it (then and now) are
+    // scaled again.
+    const int64_t time = monotonicNow();
+    const int opacity = notice_.opacity(time);
+    const std::string noticeText = opacity > 0 ? notice_.text() : std::string();
+    const Rect noticeArea = noticeRect(noticeText, fit.width, fit.height);
+    int noticeFirst = now.height;
+    int noticeLast = -1;
+    addSourceRows(noticeArea, now.height, fit.height, noticeFirst, noticeLast);
+    bool redrawNotice = whole || noticeChanged(time) || drawnNoticeArea_ != noticeArea ||
+                        rowsMeet(firstRow, lastRow, noticeFirst, noticeLast);
+    if (redrawNotice && !whole) {
+        if (firstRow > lastRow) {
+            firstRow = now.height;
+            lastRow = -1;
+        }
+        addSourceRows(drawnNoticeArea_, now.height, fit.height, firstRow, lastRow);
+        addSourceRows(noticeArea, now.height, fit.height, firstRow, lastRow);
+    }
+    if (firstRow > lastRow) return;
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<ptrdiff_t>(fit.y) * surface->pitch +
                       static_cast<ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;
     const SDL_PixelFormat* format = surface->format;
-    Scaler::Rows rows;
-    if (format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
-        format->Bmask == 0x0000FF) {
-        rows = scaler_.scale(now.pixels, now.width, now.height, reinterpret_cast<uint32_t*>(corner),
-                             surface->pitch / 4, fit.width, fit.height, firstRow, lastRow);
-    } else {
+    const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
+                        format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF;
+    uint32_t* target = reinterpret_cast<uint32_t*>(corner);
+    int pitch = surface->pitch / 4;
+    if (!direct) {
         staging_.resize(static_cast<size_t>(fit.width) * fit.height);
-        rows = scaler_.scale(now.pixels, now.width, now.height, staging_.data(), fit.width,
-                             fit.width, fit.height, firstRow, lastRow);
+        target = staging_.data();
+        pitch = fit.width;
+    }
+    Scaler::Rows rows = scaler_.scale(now.pixels, now.width, now.height, target, pitch, fit.width,
+                                      fit.height, firstRow, lastRow);
+    if (redrawNotice) {
+        drawNotice(noticeText, opacity, target, pitch, fit.width, fit.height);
+        drawnNotice_ = noticeText;
+        drawnNoticeOpacity_ = opacity;
+        drawnNoticeArea_ = noticeArea;
+    }
+    if (!direct) {
         SDL_ConvertPixels(fit.width, rows.end - rows.first, SDL_PIXELFORMAT_RGB888,
                           staging_.data() + static_cast<size_t>(rows.first) * fit.width,
                           fit.width * 4, format->format,
@@ -395,7 +462,8 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     } else {
         droppedLast_ = false;
         bool changed = machine.pictureChanged();
-        if (changed || repaint_ || !havePicture_) present(machine, changed || !havePicture_);
+        if (changed || repaint_ || !havePicture_ || noticeChanged(monotonicNow()))
+            present(machine, changed || !havePicture_);
         ++stats_.framesPresented;
         if (monotonicNow() > target) ++stats_.framesLate;
     }

@@ -3,6 +3,7 @@
 // the program at the next retrace.
 #pragma once
 #include "host/host_common.h"
+#include "host/notice.h"
 #include "host/options.h"
 #include "host/scaler.h"
 
@@ -45,6 +46,9 @@ class WindowHost : public ConsoleHost {
     void handleEvents(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);
     void toggleFullscreen();
+    void showNotice(std::string text, bool lasting = false);
+    // The notice looks different now from what the window shows.
+    bool noticeChanged(int64_t now) const;
     void saveScreenshot(uint64_t frame);
     void openSound();
     // Ends the run with this exit status (the window closed, a stop signal).
@@ -70,6 +74,11 @@ class WindowHost : public ConsoleHost {
     int surfaceHeight_ = 0;
     Scaler scaler_;
     std::vector<uint32_t> staging_;
+    Notice notice_;
+    // The notice as the window shows it.
+    std::string drawnNotice_;
+    int drawnNoticeOpacity_ = 0;
+    Rect drawnNoticeArea_;
 
     bool paced_ = false;
     bool droppedLast_ = false;

@@ -107,7 +107,11 @@ if start_window window1x "$probe" --scale 1 --stats; then
     grep -q "vellorum-0001.png" "$work/window1x.err" || fail "window1x: F12 did not say where it saved"
     [ "$(compare -metric AE "$work/vellorum-0001.png" "$work/reference.png" null: 2>&1)" = "0" ] ||
         fail "window1x: the F12 picture differs from the reference"
-    expect_picture window1x-after-f12 "$work/reference.png" 640x480
+    # The notice saying so shows in the window only, and fades away.
+    import -window "$window" "$work/window1x-notice.png" 2>/dev/null
+    [ "$(compare -metric AE "$work/window1x-notice.png" "$work/reference.png" null: 2>&1)" != "0" ] ||
+        fail "window1x: no notice in the window after F12"
+    expect_picture window1x-after-f12 "$work/reference.png" 640x480 40
     xdotool key Escape
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "window1x: the window did not stay after the program ended"

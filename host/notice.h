@@ -1,0 +1,47 @@
+// The window host's notices: a line such as "saved vellorum-0003.png" or
+// "paused", drawn over the scaled picture in the window only. The machine's
+// video memory never sees them, so frames and screenshots stay exactly what
+// the program drew. A notice shows for two seconds, then fades out.
+#pragma once
+#include "host/scaler.h"
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class Notice {
+  public:
+    static constexpr int64_t ShownNanoseconds = 2'000'000'000;
+    static constexpr int64_t FadeNanoseconds = 500'000'000;
+    static constexpr int Opaque = 256;
+
+    // Shows `text` from `now` (nanoseconds, any clock), in place of what was
+    // shown before. A lasting notice does not fade; it stays until replaced
+    // or cleared.
+    void show(std::string text, int64_t now, bool lasting = false);
+    void clear() { text_.clear(); }
+    // Moves the notice's timing on by `nanoseconds` (time that did not count).
+    void delay(int64_t nanoseconds) { shownAt_ += nanoseconds; }
+
+    const std::string& text() const { return text_; }
+    // 0 (gone) .. Opaque, in a few steps so that a fade redraws only when it shows.
+    int opacity(int64_t now) const;
+
+  private:
+    std::string text_;
+    int64_t shownAt_ = 0;
+    bool lasting_ = false;
+};
+
+// Where the notice of `text` goes in a picture of width x height: its top
+// left corner, glyphs of 8x16 enlarged with the picture. Empty for no text.
+Rect noticeRect(const std::string& text, int width, int height);
+
+// Draws the notice over `target` (0x00RRGGBB, rows `pitch` pixels apart,
+// width x height), blended at `opacity`; what does not fit is cut off.
+// Touches no pixel outside noticeRect().
+void drawNotice(const std::string& text, int opacity, uint32_t* target, int pitch, int width,
+                int height);
+
+} // namespace host
