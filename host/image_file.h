@@ -14,7 +14,7 @@ namespace host {
 // Writes the picture; on failure returns false and says why in `error`.
 bool writePng(const std::string& path, const platform::Picture& picture, std::string& error);
 
-// Any PNG libpng reads, turned into 0x00RRGGBB pixels (alpha dropped).
+// Any PNG, turned into 0x00RRGGBB pixels (alpha dropped).
 struct DecodedImage {
     int width = 0;
     int height = 0;

@@ -1,7 +1,9 @@
 #include "fixtures.h"
 
+#include "lib/png_io.h"
+
+#include <algorithm>
 #include <fstream>
-#include <png.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -160,38 +162,25 @@ std::vector<std::string> exitScreenLines() {
 
 void writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
               int bitDepth, int paletteSize, int colourType) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours(static_cast<size_t>(paletteSize));
-    for (int i = 0; i < paletteSize; ++i)
-        colours[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(i * 16),
-                      static_cast<png_byte>(i * 16)};
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, colours.data(), paletteSize);
-    png_write_info(png, info);
-    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-    std::vector<uint8_t> row(static_cast<size_t>(width * channels), 0);
-    for (int y = 0; y < height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t c = pixels[static_cast<size_t>(y) * width + x];
-            if (channels == 3)
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = c;
-            else if (bitDepth == 4)
-                row[x / 2] |= static_cast<uint8_t>(x % 2 ? c : c << 4);
-            else
-                row[x] = c;
+    pngio::Bytes png;
+    std::string error;
+    if (colourType == 2) {
+        pngio::RgbImage image{width, height, {}};
+        for (const uint8_t c : pixels)
+            image.rgb.insert(image.rgb.end(), {c, c, c});
+        if (!pngio::encodeRgb(image, png, error)) throw std::runtime_error(error);
+    } else {
+        // The writer takes the smallest depth the palette allows: more than
+        // 16 entries make it 8 bits.
+        const int entries = bitDepth == 8 ? std::max(paletteSize, 17) : paletteSize;
+        pngio::IndexedImage image{width, height, pixels, {}};
+        for (int i = 0; i < entries; ++i) {
+            const auto grey = static_cast<uint8_t>(i < paletteSize ? i * 16 : 0);
+            image.palette.push_back({grey, grey, grey});
         }
-        png_write_row(png, row.data());
+        if (!pngio::encodeIndexed(image, png, error)) throw std::runtime_error(error);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    if (!pngio::writeFile(path, png, error)) throw std::runtime_error(error);
 }
 
 } // namespace fixtures

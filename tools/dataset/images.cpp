@@ -4,83 +4,49 @@
 #include "tools/dataset/dataset.h"
 
 #include "data/data.h"
+#include "lib/png_io.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <png.h>
 #include <sstream>
 
 namespace dataset {
 
 namespace {
 
-struct PngErrorState {
-    char message[256] = "";
-};
-
-void onPngError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
-
-// Kept apart from the checks so that nothing with a destructor lives in the
-// frame that libpng may jump out of.
-bool decodePng(std::FILE* file, IndexedImage& image, std::string& problem) {
-    PngErrorState state;
-    std::vector<png_bytep> rows;
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
-    if (!png) {
-        problem = "cannot start the PNG reader";
+bool decodePng(const std::string& path, IndexedImage& image, std::string& problem) {
+    pngio::Bytes bytes;
+    if (!pngio::readFile(path, bytes, problem)) {
+        problem = "cannot be read";
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        problem = std::string("not a readable PNG: ") + state.message;
+    const std::optional<pngio::Header> header = pngio::readHeader(bytes);
+    if (!header) {
+        problem = "not a readable PNG";
         return false;
     }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info);
-    const int bitDepth = png_get_bit_depth(png, info);
-    if (colourType != PNG_COLOR_TYPE_PALETTE || (bitDepth != 4 && bitDepth != 8)) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    if (header->colourType != pngio::ColourType::Palette ||
+        (header->bitDepth != 4 && header->bitDepth != 8)) {
         problem = "need an indexed PNG (colour type 3) of bit depth 4 or 8, found colour type " +
-                  std::to_string(colourType) + " with bit depth " + std::to_string(bitDepth);
+                  std::to_string(int(header->colourType)) + " with bit depth " +
+                  std::to_string(header->bitDepth);
         return false;
     }
-    if (width > 4096 || height > 4096) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        problem = "is " + std::to_string(width) + "x" + std::to_string(height) +
+    if (header->width > 4096 || header->height > 4096) {
+        problem = "is " + std::to_string(header->width) + "x" + std::to_string(header->height) +
                   ", far larger than any picture of the set";
         return false;
     }
-    png_set_packing(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<size_t>(width) * height, 0);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = &image.pixels[static_cast<size_t>(y) * width];
-    png_colorp colours = nullptr;
-    int colourCount = 0;
-    if (png_get_PLTE(png, info, &colours, &colourCount) & PNG_INFO_PLTE) {
-        for (int i = 0; i < colourCount; ++i)
-            image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+    pngio::IndexedImage decoded;
+    if (!pngio::decodeIndexed(bytes, decoded, problem)) {
+        problem = "not a readable PNG: " + problem;
+        return false;
     }
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.pixels = std::move(decoded.indices);
+    image.palette.clear();
+    for (const pngio::Colour& c : decoded.palette)
+        image.palette.push_back({c.red, c.green, c.blue});
     return true;
 }
 
@@ -208,16 +174,9 @@ Bytes packStrip(const Sources& sources, std::string_view relative, int height, R
 } // namespace
 
 std::optional<IndexedImage> readIndexedPng(const std::string& path, Report& report) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        report.error(path, 0, "cannot be read");
-        return std::nullopt;
-    }
     IndexedImage image;
     std::string problem;
-    const bool ok = decodePng(file, image, problem);
-    std::fclose(file);
-    if (!ok) {
+    if (!decodePng(path, image, problem)) {
         report.error(path, 0, problem);
         return std::nullopt;
     }

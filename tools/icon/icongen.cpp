@@ -7,7 +7,7 @@
 //   icongen MENU_BACKGROUND.png OUTPUT_DIR SIZE...
 //
 // writes OUTPUT_DIR/SIZExSIZE/apps/vellorum.png for each SIZE.
-#include <png.h>
+#include "lib/png_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +32,7 @@ constexpr int Margin = 10;      // backdrop kept around the initials (and their 
 constexpr int MasterSize = 256; // the square taken from the picture, at 1x
 constexpr int DitherPeriod = 4; // the backdrop's ordered dither repeats every 4 rows
 
-struct IndexedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels; // one palette index per pixel
-    std::vector<png_color> palette;
-};
+using pngio::IndexedImage;
 
 struct RgbaImage {
     int size = 0;
@@ -50,31 +45,11 @@ struct RgbaImage {
 }
 
 IndexedImage readIndexedPng(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) fail("cannot open " + path);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) fail(path + ": not a readable PNG");
-    png_init_io(png, file);
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
-        fail(path + ": not an indexed PNG");
-    png_set_packing(png); // 1, 2 and 4-bit indices to one byte each
-    png_read_update_info(png, info);
+    pngio::Bytes bytes;
+    std::string error;
+    if (!pngio::readFile(path, bytes, error)) fail(error);
     IndexedImage image;
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    image.palette.assign(colours, colours + count);
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y)
-        rows[y] = &image.pixels[static_cast<size_t>(y) * image.width];
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    if (!pngio::decodeIndexed(bytes, image, error)) fail(path + ": " + error);
     return image;
 }
 
@@ -94,7 +69,7 @@ RgbaImage takeMaster(const IndexedImage& art) {
     int left = art.width, right = -1, top = art.height, bottom = -1;
     for (int y = 0; y < std::min(SearchBottom, art.height); ++y)
         for (int x = SearchLeft; x < art.width; ++x) {
-            const int index = art.pixels[static_cast<size_t>(y) * art.width + x];
+            const int index = art.indices[static_cast<size_t>(y) * art.width + x];
             if (index < FirstChrome || index > LastChrome) continue;
             left = std::min(left, x);
             right = std::max(right, x);
@@ -129,8 +104,8 @@ RgbaImage takeMaster(const IndexedImage& art) {
     for (int y = 0; y < MasterSize; ++y) {
         const int sy = sourceRow(originY + y);
         for (int x = 0; x < MasterSize; ++x) {
-            const png_color& c =
-                art.palette.at(art.pixels[static_cast<size_t>(sy) * art.width + originX + x]);
+            const pngio::Colour& c =
+                art.palette.at(art.indices[static_cast<size_t>(sy) * art.width + originX + x]);
             double* out = &master.pixels[(static_cast<size_t>(y) * MasterSize + x) * 4];
             out[0] = toLinear(c.red);
             out[1] = toLinear(c.green);
@@ -208,15 +183,13 @@ void writeRgbaPng(const RgbaImage& icon, const std::filesystem::path& path) {
             bytes[i + k] = a > 0 ? toSrgb(icon.pixels[i + k] / a) : 0;
         bytes[i + 3] = static_cast<uint8_t>(std::lround(a * 255.0));
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(icon.size);
-    image.height = static_cast<png_uint_32>(icon.size);
-    image.format = PNG_FORMAT_RGBA;
+    pngio::Bytes png;
+    std::string error;
+    if (!pngio::encodeRgba({icon.size, icon.size, std::move(bytes)}, png, error))
+        fail("cannot encode " + path.string() + ": " + error);
     std::filesystem::create_directories(path.parent_path());
     const std::string temporary = path.string() + ".tmp";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, bytes.data(), 0, nullptr))
-        fail("cannot write " + temporary + ": " + image.message);
+    if (!pngio::writeFile(temporary, png, error)) fail(error);
     std::filesystem::rename(temporary, path);
 }
 

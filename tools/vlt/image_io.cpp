@@ -1,5 +1,7 @@
 #include "vlt/image_io.h"
 
+#include "lib/png_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -11,7 +13,6 @@
 #include <jpeglib.h>
 // jerror.h after jpeglib.h: it names the warning codes.
 #include <jerror.h>
-#include <png.h>
 
 namespace vlt {
 
@@ -24,98 +25,54 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // ---- PNG -------------------------------------------------------------------
 
+constexpr std::array<char, 4> RecordChunkType = {RecordChunkName[0], RecordChunkName[1],
+                                                 RecordChunkName[2], RecordChunkName[3]};
+
 struct PngDecoded {
     int width = 0;
     int height = 0;
     bool indexed = false;
     std::vector<std::uint8_t> pixels; // RGB, or indices when `indexed`
-    std::vector<png_color> plte;
+    std::vector<pngio::Colour> plte;
     std::vector<std::uint8_t> recordChunk;
-    std::vector<png_bytep> rows; // here, not on the decoder's stack: see decodePng
 };
 
-void pngError(png_structp png, png_const_charp message) {
-    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-    *text = message;
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp) {}
-
-// Only trivially destructible locals live in this frame: libpng leaves it
-// by longjmp on damaged data.
-bool decodePng(std::FILE* file, PngDecoded& out, std::string& message) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
-    if (!png) {
-        message = "out of memory";
+bool decodePng(const pngio::Bytes& bytes, PngDecoded& out, std::string& message) {
+    const std::optional<pngio::Header> header = pngio::readHeader(bytes);
+    if (!header) {
+        message = "no picture header";
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        message = "out of memory";
+    if (header->width > 65535 || header->height > 65535 ||
+        std::uint64_t(header->width) * header->height > 200'000'000) {
+        message = "picture too large";
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS,
-                                reinterpret_cast<png_const_bytep>(RecordChunkName), 1);
-    png_read_info(png, info);
-
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (width > 65535 || height > 65535 || std::uint64_t(width) * height > 200'000'000)
-        png_error(png, "picture too large");
-    const int colourType = png_get_color_type(png, info);
-    const int bitDepth = png_get_bit_depth(png, info);
-    out.width = int(width);
-    out.height = int(height);
-
-    png_unknown_chunkp chunks = nullptr;
-    const int chunkCount = png_get_unknown_chunks(png, info, &chunks);
-    for (int i = 0; i < chunkCount; ++i)
-        if (std::memcmp(chunks[i].name, RecordChunkName, 4) == 0)
-            out.recordChunk.assign(chunks[i].data, chunks[i].data + chunks[i].size);
-
-    out.indexed = colourType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 &&
-                  !out.recordChunk.empty() && !png_get_valid(png, info, PNG_INFO_tRNS);
+    if (auto chunk = pngio::findChunk(bytes, RecordChunkType)) out.recordChunk = std::move(*chunk);
+    // A record keeps its indices only while it is still the plain 8-bit
+    // palette picture it was written as.
+    out.indexed = header->colourType == pngio::ColourType::Palette && header->bitDepth == 8 &&
+                  !out.recordChunk.empty() && !pngio::findChunk(bytes, {'t', 'R', 'N', 'S'});
     if (out.indexed) {
-        png_colorp plte = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &plte, &count);
-        out.plte.assign(plte, plte + count);
-    } else {
-        // Everything else becomes RGBA 8-bit; alpha is laid over black below.
-        png_set_expand(png);
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        pngio::IndexedImage image;
+        if (!pngio::decodeIndexed(bytes, image, message)) return false;
+        out.width = image.width;
+        out.height = image.height;
+        out.pixels = std::move(image.indices);
+        out.plte = std::move(image.palette);
+        return true;
     }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<std::uint8_t>& data = out.pixels;
-    data.resize(rowBytes * height);
-    out.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        out.rows[y] = data.data() + y * rowBytes;
-    png_read_image(png, out.rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
-    if (!out.indexed) {
-        std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
-        for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) {
-            const std::uint8_t* p = &data[i * 4];
-            const unsigned a = p[3];
-            for (int c = 0; c < 3; ++c)
-                rgb[i * 3 + c] = std::uint8_t((p[c] * a + 127) / 255);
-        }
-        data.swap(rgb);
+    pngio::RgbaImage image;
+    if (!pngio::decodeRgba(bytes, image, message)) return false;
+    out.width = image.width;
+    out.height = image.height;
+    // Transparency is laid over black.
+    out.pixels.resize(std::size_t(image.width) * image.height * 3);
+    for (std::size_t i = 0, n = std::size_t(image.width) * image.height; i < n; ++i) {
+        const std::uint8_t* p = &image.rgba[i * 4];
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c)
+            out.pixels[i * 3 + c] = std::uint8_t((p[c] * a + 127) / 255);
     }
     return true;
 }
@@ -130,7 +87,7 @@ std::optional<Record> recordFromPng(const PngDecoded& png) {
     std::copy_n(png.recordChunk.begin(), HeaderSize, record.header.begin());
     std::copy_n(png.recordChunk.begin() + HeaderSize, PaletteSize, record.palette.begin());
     for (std::size_t e = 0; e < 256; ++e) {
-        const png_color& c = png.plte[e];
+        const pngio::Colour& c = png.plte[e];
         if (c.red != dacTo8(record.palette[e * 3]) ||
             c.green != dacTo8(record.palette[e * 3 + 1]) ||
             c.blue != dacTo8(record.palette[e * 3 + 2]))
@@ -315,52 +272,6 @@ RgbImage orient(RgbImage in, int orientation) {
     return out;
 }
 
-// ---- writing ---------------------------------------------------------------
-
-void pngWriteData(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void pngFlush(png_structp) {}
-
-// Writing to memory fails only when memory runs out; libpng then aborts
-// through its error handler, which we turn into an exception-free failure.
-bool encodePng(std::vector<std::uint8_t>& out, int width, int height, bool indexed,
-               const png_color* plte, const std::uint8_t* chunk, const std::uint8_t* pixels,
-               std::string& message) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, pngWriteData, pngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed) {
-        png_set_PLTE(png, info, plte, 256);
-        png_unknown_chunk unknown{};
-        std::memcpy(unknown.name, RecordChunkName, 5);
-        unknown.data = const_cast<png_bytep>(chunk);
-        unknown.size = RecordChunkSize;
-        unknown.location = PNG_HAVE_PLTE;
-        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS,
-                                    reinterpret_cast<png_const_bytep>(RecordChunkName), 1);
-        png_set_unknown_chunks(png, info, &unknown, 1);
-    }
-    png_write_info(png, info);
-    const std::size_t rowBytes = std::size_t(width) * (indexed ? 1 : 3);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels + std::size_t(y) * rowBytes));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 } // namespace
 
 LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink) {
@@ -375,9 +286,12 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
 
     LoadedImage loaded;
     std::string message;
-    if (got == 8 && png_sig_cmp(magic, 0, 8) == 0) {
+    if (got == 8 && pngio::isPng(magic)) {
+        file.reset();
+        pngio::Bytes bytes;
+        if (!pngio::readFile(name, bytes, message)) throw Error(name + ": " + message);
         PngDecoded png;
-        if (!decodePng(file.get(), png, message)) throw Error(name + ": damaged PNG: " + message);
+        if (!decodePng(bytes, png, message)) throw Error(name + ": damaged PNG: " + message);
         if (png.width == 0 || png.height == 0) throw Error(name + ": empty picture");
         loaded.record = recordFromPng(png);
         if (png.indexed) {
@@ -385,7 +299,7 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
             RgbImage image{png.width, png.height, std::vector<std::uint8_t>(png.pixels.size() * 3)};
             for (std::size_t i = 0; i < png.pixels.size(); ++i) {
                 const std::size_t e = png.pixels[i];
-                const png_color c = e < png.plte.size() ? png.plte[e] : png_color{0, 0, 0};
+                const pngio::Colour c = e < png.plte.size() ? png.plte[e] : pngio::Colour{};
                 image.rgb[i * 3] = c.red;
                 image.rgb[i * 3 + 1] = c.green;
                 image.rgb[i * 3 + 2] = c.blue;
@@ -410,16 +324,17 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
 }
 
 std::vector<std::uint8_t> encodeRecordPng(const Record& record) {
-    png_color plte[256];
+    pngio::IndexedImage image{
+        PhotoWidth, PhotoHeight, {record.pixels.begin(), record.pixels.end()}, {}};
     for (std::size_t e = 0; e < 256; ++e)
-        plte[e] = png_color{dacTo8(record.palette[e * 3]), dacTo8(record.palette[e * 3 + 1]),
-                            dacTo8(record.palette[e * 3 + 2])};
-    std::uint8_t chunk[RecordChunkSize];
-    std::copy(record.header.begin(), record.header.end(), chunk);
-    std::copy(record.palette.begin(), record.palette.end(), chunk + HeaderSize);
+        image.palette.push_back({dacTo8(record.palette[e * 3]), dacTo8(record.palette[e * 3 + 1]),
+                                 dacTo8(record.palette[e * 3 + 2])});
+    pngio::Chunk chunk{RecordChunkType, {}};
+    chunk.data.insert(chunk.data.end(), record.header.begin(), record.header.end());
+    chunk.data.insert(chunk.data.end(), record.palette.begin(), record.palette.end());
     std::vector<std::uint8_t> out;
     std::string message;
-    if (!encodePng(out, PhotoWidth, PhotoHeight, true, plte, chunk, record.pixels.data(), message))
+    if (!pngio::encodeIndexed(image, out, message, chunk))
         throw Error("cannot encode PNG: " + message);
     return out;
 }
@@ -427,8 +342,7 @@ std::vector<std::uint8_t> encodeRecordPng(const Record& record) {
 std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
     std::vector<std::uint8_t> out;
     std::string message;
-    if (!encodePng(out, image.width, image.height, false, nullptr, nullptr, image.rgb.data(),
-                   message))
+    if (!pngio::encodeRgb({image.width, image.height, image.rgb}, out, message))
         throw Error("cannot encode PNG: " + message);
     return out;
 }
