@@ -27,6 +27,20 @@ constexpr int MenuRows = 25;
 constexpr int MenuColumns = 41;
 extern const uint8_t MenuLabelTable[MenuRows][MenuColumns];
 
+// What Enter on each menu row opens: a slide show of the list at `value` in
+// PhotoLists, the text at `value` in TextPageBlock, or nothing.
+enum class MenuActionKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
+struct MenuAction {
+    MenuActionKind kind;
+    uint16_t value;
+};
+extern const MenuAction MenuActionTable[MenuRows];
+
+// The photo lists back to back, 1-based photo numbers, each list ending in
+// 0xFF; zero behind the last list.
+constexpr int PhotoListCapacity = 2048;
+extern const uint8_t PhotoLists[PhotoListCapacity];
+
 // MenuBackground: 640x479, four planes of 38,320 bytes (479 rows of 80).
 constexpr int MenuPlaneSize = 38320;
 extern const uint8_t MenuBackground[4][MenuPlaneSize];

@@ -14,7 +14,7 @@
 
 #include "fuzz_support.h"
 
-#include "data/tables.h"
+#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/vga_model.h"
 #include "shell/shell.h"

@@ -2,7 +2,6 @@
 // the menu is drawn afresh from the top of showMenu's outer loop; nothing an
 // excursion drew survives in rows 0..476, and the highlight stays where it was.
 #include "data/data.h"
-#include "data/tables.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -23,47 +22,6 @@ constexpr uint8_t ScanEsc = 0x01;
 constexpr uint8_t ScanEnter = 0x1C;
 constexpr uint8_t ScanUp = 0x48;
 constexpr uint8_t ScanDown = 0x50;
-
-enum class MenuActionKind : uint8_t { Nothing, SlideShow, Text };
-
-struct MenuAction {
-    MenuActionKind kind;
-    uint16_t value; // a list's offset in PhotoLists, or a text's in TextPageBlock
-};
-
-// Where the n-th list of PhotoLists starts: lists are found by their 0xFF.
-constexpr uint16_t photoListStart(int n) {
-    uint16_t offset = 0;
-    while (n-- > 0)
-        while (data::PhotoLists[offset++] != 0xFF) {
-        }
-    return offset;
-}
-
-constexpr MenuAction slides(int list) {
-    return {MenuActionKind::SlideShow, photoListStart(list)};
-}
-constexpr MenuAction text(uint16_t offset) {
-    return {MenuActionKind::Text, offset};
-}
-constexpr MenuAction nothing() {
-    return {MenuActionKind::Nothing, 0};
-}
-
-// Rows by their place in the menu; slides(n) is the n-th list of PhotoLists.
-// clang-format off
-constexpr MenuAction MenuActionTable[data::MenuRows] = {
-    slides(0),                                                          // 0: the heading row
-    slides(1), slides(2), slides(3), slides(4),                         // 1..4: winners
-    nothing(),                                                          // 5
-    text(4886), text(0), text(5703), text(976), text(2987),             // 6..10: the texts
-    nothing(),                                                          // 11
-    slides(5), slides(6), slides(7), slides(8),                         // 12..15: pictures
-    slides(9), slides(10), slides(11), slides(12),                      // 16..19
-    nothing(),                                                          // 20
-    slides(13), slides(14), slides(15), slides(16),                     // 21..24: classrooms
-};
-// clang-format on
 
 void openSlideShow(uint16_t listOffset) {
     currentList = &data::PhotoLists[listOffset];
@@ -97,12 +55,12 @@ void runMenuLoop() {
             moveMenuSelection(scan);
             break;
         case ScanEnter: {
-            const MenuAction& action = MenuActionTable[menuSelection];
-            if (action.kind == MenuActionKind::SlideShow) {
+            const data::MenuAction& action = data::MenuActionTable[menuSelection];
+            if (action.kind == data::MenuActionKind::SlideShow) {
                 openSlideShow(action.value);
                 return;
             }
-            if (action.kind == MenuActionKind::Text) {
+            if (action.kind == data::MenuActionKind::Text) {
                 openText(action.value);
                 return;
             }

@@ -66,7 +66,7 @@ TEST(DataSet, CaptionBlockPiecesSitAtTheirOffsets) {
 }
 
 TEST(DataSet, MenuLabelsHaveBlankRowsBetweenTheGroups) {
-    if (!sourceExists("menu_labels.txt")) GTEST_SKIP() << "no labels yet";
+    if (!sourceExists("menu.txt")) GTEST_SKIP() << "no menu yet";
     for (int row = 0; row < data::MenuRows; ++row) {
         const std::string text(data::MenuLabelTable[row], data::MenuLabelTable[row] + 41);
         const bool blank = text == std::string(41, ' ');

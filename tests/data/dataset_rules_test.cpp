@@ -290,26 +290,32 @@ TEST(Pictures, ShapeFaultsStopThePicture) {
 
 // --- Texts -----------------------------------------------------------------
 
-TEST(TextPages, StreamsSitAtTheirOffsetsAndEndInLineEndAndZero) {
+TEST(TextPages, StreamsFollowOneAnotherAndEndInLineEndAndZero) {
     SourceTree tree;
     fixtures::writeTexts(tree);
     Report report;
-    const auto block = dataset::packTextPages(tree.sources(), report);
+    const auto pages = dataset::packTextPages(tree.sources(), fixtures::textFiles(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
-    ASSERT_EQ(block.size(), 11808u);
-    const struct {
-        int offset, bytes;
-    } texts[] = {{0, 976}, {976, 2011}, {2987, 1899}, {4886, 817}, {5703, 6080}};
-    for (const auto& t : texts) {
-        SCOPED_TRACE(t.offset);
-        EXPECT_NE(block[t.offset], 0xFF);
-        EXPECT_EQ(block[t.offset + t.bytes - 2], 0xFF);
-        EXPECT_EQ(block[t.offset + t.bytes - 1], 0x00);
-        EXPECT_EQ(std::count(block.begin() + t.offset, block.begin() + t.offset + t.bytes, 0), 1);
+    ASSERT_EQ(pages.block.size(), 11808u);
+    const int bytes[] = {976, 2011, 1899, 817, 6080};
+    ASSERT_EQ(pages.offsets, (std::vector<uint16_t>{0, 976, 2987, 4886, 5703}));
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const auto from = pages.block.begin() + pages.offsets[k];
+        EXPECT_NE(from[0], 0xFF);
+        EXPECT_EQ(from[bytes[k] - 2], 0xFF);
+        EXPECT_EQ(from[bytes[k] - 1], 0x00);
+        EXPECT_EQ(std::count(from, from + bytes[k], 0), 1);
     }
-    EXPECT_EQ(std::count(block.begin() + 11783, block.end(), 0), 25);
+    EXPECT_EQ(std::count(pages.block.begin() + 11783, pages.block.end(), 0), 25);
     // One line: its characters, then 0xFF.
-    EXPECT_EQ(bytesOf(block, 0, 75), std::string(74, 'a') + "\xFF");
+    EXPECT_EQ(bytesOf(pages.block, 0, 75), std::string(74, 'a') + "\xFF");
+
+    // Another order is another layout, and a text can be shown on its own.
+    const auto one = dataset::packTextPages(tree.sources(), {"credits.txt"}, report);
+    EXPECT_EQ(one.offsets, std::vector<uint16_t>{0});
+    EXPECT_EQ(one.block[815], 0xFF);
+    EXPECT_EQ(std::count(one.block.begin() + 816, one.block.end(), 0), 11808 - 816);
 }
 
 TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
@@ -320,69 +326,62 @@ TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
         const char* fault;
     };
     const Case cases[] = {
-        {"report.txt", [](auto& l) { l[1].resize(l[1].size() - 5); }, 0,
-         "6075 bytes with the end marker, need 6080"},
-        {"credits.txt", [](auto& l) { l = fixtures::textLines(23, 817, 56); }, 0,
-         "23 lines, need 24"},
-        {"results.txt",
-         [](auto& l) {
-             l[0].pop_back();
-             l[1] += "b";
-         },
-         0, "longest line has 73 characters (line 1), need 74"},
         {"greetings.txt", [](auto& l) { l[4][3] = '\t'; }, 5, "byte 0x09 in column 4"},
         {"greetings.txt", [](auto& l) { l[7][0] = '|'; }, 8, "'|' in column 1"},
-        {"results.txt", [](auto& l) { l[6][2] = '~'; }, 7, "'~' in column 3"},
-        {"about.txt", [](auto& l) { l[9][0] = '~'; }, 10, "a second '~'"},
-        {"about.txt", [](auto& l) { l[1][0] = 'b'; }, 0, "no '~'"},
+        {"report.txt", [](auto& l) { l[40] = std::string(81, 'w'); }, 41,
+         "81 characters; at most 80"},
+        {"credits.txt", [](auto& l) { l.assign(500, "x"); }, 0,
+         "500 lines make 21 pages; a text has at most 20"},
+        {"credits.txt", [](auto& l) { l.assign(499, "x"); }, 0, ""},
+        {"credits.txt", [](auto& l) { l.clear(); }, 0, "the text is empty"},
+        {"results.txt", [](auto& l) { l[6][2] = '~'; }, 0, ""}, // shows as a blank cell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.fault);
         SourceTree tree;
         fixtures::writeTexts(tree);
-        const dataset::TextPageLayout* layout = nullptr;
-        for (const auto& s : dataset::TextPageLayouts)
-            if (std::string(s.file) == c.file) layout = &s;
-        auto lines = fixtures::textLines(layout->lines, layout->bytes, layout->longestLine);
-        if (layout->holdsTilde) lines[1][0] = '~';
+        auto lines = fixtures::textLines(60, 2000, 70);
         c.breakIt(lines);
         tree.write(std::string("texts/") + c.file, fixtures::joinLines(lines));
         Report report;
-        dataset::packTextPages(tree.sources(), report);
+        dataset::packTextPages(tree.sources(), {c.file}, report);
         expectFault(report, tree.path(std::string("texts/") + c.file), c.line, c.fault);
     }
 }
 
-TEST(TextPages, LineOverEightyCharactersIsAFaultOfItsLine) {
+TEST(TextPages, AllTextsTogetherFitTheBlockBeforeTheReadersState) {
     SourceTree tree;
     fixtures::writeTexts(tree);
-    auto lines = fixtures::textLines(97, 6080, 77);
-    lines[40] = std::string(81, 'w');
-    tree.write("texts/report.txt", fixtures::joinLines(lines));
+    // 11,808 - 25 bytes of room; the five take 11,783 already.
+    tree.write("texts/extra.txt", "x\n");
+    std::vector<std::string> files = fixtures::textFiles();
+    files.push_back("extra.txt");
     Report report;
-    dataset::packTextPages(tree.sources(), report);
-    const auto errors = errorsOf(report);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].line, 41);
-    EXPECT_NE(errors[0].message.find("81 characters; at most 80"), std::string::npos);
+    const auto pages = dataset::packTextPages(tree.sources(), files, report);
+    expectFault(report, tree.path("texts"), 0, "take 11786 bytes");
+    EXPECT_EQ(std::count(pages.block.begin() + 11783, pages.block.end(), 0), 25);
 }
 
-// --- Captions and labels -----------------------------------------------------
+// --- Captions, the menu and the index ----------------------------------------
 
-TEST(Captions, LinesAreCentredAndPaddedToThirtyEight) {
+TEST(Captions, LinesAreCentredAndPaddedToThirtyEightInPhotoOrder) {
     SourceTree tree;
-    auto lines = fixtures::captionLines();
-    lines[3] = "3 | abc |   Zed and Ulla  ";
+    auto lines = fixtures::captionLines(20);
+    lines[3] = "cat.jpg | abc |   Zed and Ulla  ";
     tree.write("captions.txt", fixtures::joinLines(lines) + "\n# the end\n");
     Report report;
-    const auto table = dataset::packCaptionTable(tree.sources(), report);
+    const auto captions = dataset::packCaptions(tree.sources(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
-    ASSERT_EQ(table.size(), 73u * 76u);
-    EXPECT_EQ(bytesOf(table, 2 * 76, 38), std::string(17, ' ') + "abc" + std::string(18, ' '));
-    EXPECT_EQ(bytesOf(table, 2 * 76 + 38, 38),
+    ASSERT_EQ(captions.table.size(), 73u * 76u);
+    ASSERT_EQ(captions.photos.size(), 20u);
+    EXPECT_EQ(captions.photos[2], "cat.jpg");
+    EXPECT_EQ(captions.photos[19], "20.png");
+    EXPECT_EQ(bytesOf(captions.table, 2 * 76, 38),
+              std::string(17, ' ') + "abc" + std::string(18, ' '));
+    EXPECT_EQ(bytesOf(captions.table, 2 * 76 + 38, 38),
               std::string(13, ' ') + "Zed and Ulla" + std::string(13, ' '));
-    EXPECT_EQ(bytesOf(table, 71 * 76 + 38, 38), std::string(38, ' ')); // photo 72, empty
-    EXPECT_EQ(std::count(table.begin(), table.end(), 0), 0);
+    EXPECT_EQ(bytesOf(captions.table, 19 * 76 + 38, 38), std::string(38, ' ')); // 20, empty
+    EXPECT_EQ(bytesOf(captions.table, 20 * 76, 53 * 76), std::string(53 * 76, ' '));
 }
 
 TEST(Captions, EachRuleNamesTheLine) {
@@ -392,13 +391,15 @@ TEST(Captions, EachRuleNamesTheLine) {
         const char* fault;
     };
     const Case cases[] = {
-        {[](auto& l) { l[5] = "5 | " + std::string(39, 'x') + " | "; }, 6,
+        {[](auto& l) { l[5] = "05.png | " + std::string(39, 'x') + " | "; }, 6,
          "first line has 39 characters"},
-        {[](auto& l) { l[5] = "5 | fine | caf\xC3\xA9"; }, 6, "byte 0xC3"},
-        {[](auto& l) { l[5] = "5 | no second bar"; }, 6, "need 'NN | first line | second line'"},
-        {[](auto& l) { l[5] = "5 |  | second only"; }, 6, "first line of a caption must not"},
-        {[](auto& l) { l.erase(l.begin() + 5); }, 6, "'6' where 5 is due"},
-        {[](auto& l) { l.pop_back(); }, 0, "72 captions, need 73"},
+        {[](auto& l) { l[5] = "05.png | fine | caf\xC3\xA9"; }, 6, "byte 0xC3"},
+        {[](auto& l) { l[5] = "05.png | no second bar"; }, 6, "need 'FILE | first line"},
+        {[](auto& l) { l[5] = "05.png |  | second only"; }, 6, "first line of a caption must not"},
+        {[](auto& l) { l[5] = "04.png | again | "; }, 6, "04.png has a caption already"},
+        {[](auto& l) { l[5] = "../05.png | up | "; }, 6, "'../05.png' is not the name"},
+        {[](auto& l) { l.push_back("74.png | one too many | "); }, 75, "a 74th photo"},
+        {[](auto& l) { l.resize(1); }, 0, "no captions"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -407,45 +408,101 @@ TEST(Captions, EachRuleNamesTheLine) {
         c.breakIt(lines);
         tree.write("captions.txt", fixtures::joinLines(lines));
         Report report;
-        dataset::packCaptionTable(tree.sources(), report);
+        dataset::packCaptions(tree.sources(), report);
         expectFault(report, tree.path("captions.txt"), c.line, c.fault);
     }
 }
 
-TEST(MenuLabels, RowsArePaddedAndMustReadAsTheMenuDoes) {
+TEST(Menu, RowsBecomeLabelsPhotoListsAndTextOffsets) {
     SourceTree tree;
-    std::string labels = fixtures::menuLabels();
-    labels.replace(labels.find("Pictures:    Amiga Shots"), 24, "Pictures:    Amiga Shots   ");
-    tree.write("menu_labels.txt", labels);
+    fixtures::writeReport(tree);
+    auto menu = fixtures::menuLines();
+    menu[7] = "Pictures:    Amiga Shots   | photos 03.png 01.png 03.png";
+    menu.resize(10); // rows 9..24 left out: empty rows
+    tree.write("menu.txt", fixtures::joinLines(menu));
     Report report;
-    const auto table = dataset::packMenuLabels(tree.sources(), report);
+    const auto set = dataset::packDataSet(tree.sources(true), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
-    EXPECT_EQ(bytesOf(table, 0, 41), "          VORN / QUARTINE 1995" + std::string(11, ' '));
-    for (const int blank : {5, 11, 20})
-        EXPECT_EQ(bytesOf(table, blank * 41, 41), std::string(41, ' '));
+    EXPECT_EQ(bytesOf(set.menuLabels, 6 * 41, 41),
+              "Pictures:    Amiga Shots" + std::string(17, ' '));
+    EXPECT_EQ(bytesOf(set.menuLabels, 0, 41), "   Row 0" + std::string(33, ' '));
+    EXPECT_EQ(bytesOf(set.menuLabels, 9 * 41, 16 * 41), std::string(16 * 41, ' '));
 
+    using dataset::RowKind;
+    const std::pair<RowKind, int> expected[] = {
+        {RowKind::Text, 0},      {RowKind::Text, 976},    {RowKind::Text, 2987},
+        {RowKind::Text, 4886},   {RowKind::Text, 5703},   {RowKind::Nothing, 0},
+        {RowKind::SlideShow, 0}, {RowKind::SlideShow, 4}, {RowKind::SlideShow, 7},
+        {RowKind::Nothing, 0},
+    };
+    for (int row = 0; row < 10; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(set.menuActions[row].kind, expected[row].first);
+        EXPECT_EQ(set.menuActions[row].value, expected[row].second);
+    }
+    EXPECT_EQ(set.photoLists, (dataset::Bytes{3, 1, 3, 0xFF, 7, 8, 0xFF, 8, 9, 0xFF}));
+    EXPECT_EQ(set.title, "A Test Report");
+}
+
+TEST(Menu, EachRuleNamesTheLine) {
     struct Case {
-        std::function<void(std::string&)> breakIt;
-        int line;
+        std::function<void(std::vector<std::string>&)> breakIt;
+        int line; // in menu.txt
         const char* fault;
     };
     const Case cases[] = {
-        {[](auto& s) { s.replace(s.find("Faces of Vorn"), 5, "Face"); }, 16,
-         "row 15 reads \"Pictures:    Face of Vorn\""},
-        {[](auto& s) { s.replace(s.find("  VORN /"), 2, " "); }, 1, "row 0 reads"},
-        {[](auto& s) { s.insert(s.find("\n\nTexts:    Credits"), std::string(20, ' ') + "x"); }, 5,
-         "row 4 has 56 characters"},
-        {[](auto& s) { s.replace(s.find("RIZU"), 1, "{"); }, 22, "'{' in column 16"},
-        {[](auto& s) { s.erase(s.rfind('\n', s.size() - 2) + 1); }, 0, "24 lines, need 25"},
+        {[](auto& l) { l[3] = std::string(42, 'x') + " | text about.txt"; }, 4,
+         "row 2 has 42 characters; a menu row holds at most 41"},
+        {[](auto& l) { l[3] = "RIZ{ | text about.txt"; }, 4, "'{' in column 4"},
+        {[](auto& l) { l.push_back("   one more"); }, 27, "a 26th row"},
+        {[](auto& l) { l.push_back("# a comment past the rows"); }, 0, ""},
+        {[](auto& l) { l[7] = "Row | slides 01.png"; }, 8, "not 'slides'"},
+        {[](auto& l) { l[7] = "Row | photos"; }, 8, "needs at least one photo"},
+        {[](auto& l) { l[7] = "Row | photos 01.png ../x.png"; }, 8, "'../x.png' is not a file"},
+        {[](auto& l) { l[7] = "Row | photos 01.png 99.png"; }, 8, "99.png has no line in captions"},
+        {[](auto& l) { l[2] = "Row | text credits.txt report.txt"; }, 3, "'text' names one file"},
+        {[](auto& l) { l[2] = "Row | text notes.txt"; }, 3, "notes.txt is not among the texts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        std::string broken = fixtures::menuLabels();
-        c.breakIt(broken);
-        tree.write("menu_labels.txt", broken);
+        SourceTree tree;
+        fixtures::writeReport(tree);
+        auto lines = fixtures::menuLines();
+        c.breakIt(lines);
+        tree.write("menu.txt", fixtures::joinLines(lines));
+        Report report;
+        dataset::packDataSet(tree.sources(true), report);
+        expectFault(report, tree.path("menu.txt"), c.line, c.fault);
+    }
+}
+
+TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
+    SourceTree tree;
+    fixtures::writeReport(tree);
+    tree.write("index.txt", "# none\n");
+    Report report;
+    auto set = dataset::packDataSet(tree.sources(true), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    EXPECT_EQ(set.title, tree.dir().filename().string());
+    EXPECT_EQ(set.textFiles, fixtures::textFiles()); // as the rows first name them
+
+    const struct {
+        const char* index;
+        int line;
+        const char* fault;
+    } cases[] = {
+        {"title | Ten Years of Tea\n", 0, ""},
+        {"title |\n", 1, "the title is empty"},
+        {"# x\ntitle | Caf\xC3\xA9\n", 2, "byte 0xC3 in the title"},
+        {"name | x\n", 1, "need 'title | The report's title'"},
+        {"texts | a.txt a.txt\n", 1, "'a.txt' is named twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        tree.write("index.txt", c.index);
         Report faults;
-        dataset::packMenuLabels(tree.sources(), faults);
-        expectFault(faults, tree.path("menu_labels.txt"), c.line, c.fault);
+        dataset::readIndex(tree.sources(), faults);
+        expectFault(faults, tree.path("index.txt"), c.line, c.fault);
     }
 }
 
@@ -581,7 +638,7 @@ TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
 
     Report strict;
     dataset::packDataSet(tree.sources(false), strict);
-    EXPECT_EQ(strict.errorCount(), 15);
+    EXPECT_EQ(strict.errorCount(), 10);
 }
 
 std::string generatorCommand() {
@@ -618,7 +675,7 @@ TEST(PackerCommand, AFaultStopsTheBuildWithFileAndLine) {
 
 TEST(PackerCommand, WritesTheDefinitionsOfEveryPiece) {
     SourceTree tree;
-    fixtures::writeTexts(tree);
+    fixtures::writeReport(tree);
     const std::string output = tree.path("out.cpp");
     std::string printed;
     EXPECT_EQ(
@@ -632,6 +689,10 @@ TEST(PackerCommand, WritesTheDefinitionsOfEveryPiece) {
          {"GlyphFont[", "CaptionFont[", "MenuLabelTable[", "MenuBackground[", "TextBanner[",
           "TextPageBlock[", "CaptionBlockImage[", "StartBannerText[", "ExitScreenText["})
         EXPECT_NE(code.find(std::string("const uint8_t ") + piece), std::string::npos) << piece;
+    EXPECT_NE(code.find("const uint8_t PhotoLists[PhotoListCapacity]"), std::string::npos);
+    EXPECT_NE(
+        code.find("const MenuAction MenuActionTable[MenuRows] = {\n    {MenuActionKind::Text, 0},"),
+        std::string::npos);
 
     EXPECT_EQ(runPacker("--sources " + tree.dir().string() + " --output " + output, printed), 1);
     EXPECT_NE(printed.find(tree.path("fonts/glyph_font.txt") + ": missing source"),

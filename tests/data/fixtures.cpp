@@ -83,27 +83,58 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-void writeTexts(const SourceTree& tree) {
-    for (const dataset::TextPageLayout& layout : dataset::TextPageLayouts) {
-        std::vector<std::string> lines = textLines(layout.lines, layout.bytes, layout.longestLine);
-        if (layout.holdsTilde) lines[1][0] = '~';
-        tree.write(std::string("texts/") + layout.file, joinLines(lines));
-    }
+const std::vector<std::string>& textFiles() {
+    static const std::vector<std::string> files{"results.txt", "greetings.txt", "about.txt",
+                                                "credits.txt", "report.txt"};
+    return files;
 }
 
-std::vector<std::string> captionLines() {
-    std::vector<std::string> lines{"# photo | first line | second line"};
-    for (int n = 1; n <= dataset::CaptionCount; ++n)
-        lines.push_back(std::to_string(n) + " | Photo " + std::to_string(n) + " | " +
+void writeTexts(const SourceTree& tree) {
+    // Shaped as the sample's texts are, so that they lie where its do.
+    const int shapes[5][3] = {
+        {23, 976, 74}, {54, 2011, 77}, {45, 1899, 79}, {24, 817, 56}, {97, 6080, 77}};
+    std::string index = "title | A Test Report\ntexts |";
+    for (size_t k = 0; k < textFiles().size(); ++k) {
+        const auto lines = textLines(shapes[k][0], shapes[k][1], shapes[k][2]);
+        tree.write("texts/" + textFiles()[k], joinLines(lines));
+        index += " " + textFiles()[k];
+    }
+    tree.write("index.txt", index + "\n");
+}
+
+std::string photoName(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n) + ".png";
+}
+
+std::vector<std::string> captionLines(int photos) {
+    std::vector<std::string> lines{"# file | first line | second line"};
+    for (int n = 1; n <= photos; ++n)
+        lines.push_back(photoName(n) + " | Photo " + std::to_string(n) + " | " +
                         (n % 2 ? "at the party" : ""));
     return lines;
 }
 
-std::string menuLabels() {
-    std::string out;
-    for (const char* row : dataset::MenuLabelRows)
-        out += std::string(row) + "\n";
-    return out;
+std::vector<std::string> menuLines() {
+    std::vector<std::string> lines{"# label | what Enter opens"};
+    for (int row = 0; row < dataset::MenuRows; ++row) {
+        if (row % 6 == 5) {
+            lines.push_back("");
+            continue;
+        }
+        std::string line = "   Row " + std::to_string(row);
+        if (row < 5)
+            line += " | text " + textFiles()[static_cast<size_t>(row)];
+        else
+            line += " | photos " + photoName(row) + " " + photoName(row + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void writeReport(const SourceTree& tree) {
+    writeTexts(tree);
+    tree.write("captions.txt", joinLines(captionLines()));
+    tree.write("menu.txt", joinLines(menuLines()));
 }
 
 std::vector<std::string> startBannerLines() {

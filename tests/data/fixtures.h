@@ -46,10 +46,19 @@ struct FontDrawing {
 std::vector<std::string> textLines(int lines, int bytes, int longest);
 std::string joinLines(const std::vector<std::string>& lines);
 
-// The five texts, the captions and the labels, all valid.
+// Five valid texts under texts/, shaped as the sample's, and an index.txt
+// that lists them in that order.
+const std::vector<std::string>& textFiles();
 void writeTexts(const SourceTree& tree);
-std::vector<std::string> captionLines();
-std::string menuLabels();
+// "01.png" ... "73.png".
+std::string photoName(int n);
+// A comment line, then one caption line for each of `photos` photos.
+std::vector<std::string> captionLines(int photos = 73);
+// A comment line, then the 25 rows: rows 0..4 open the five texts, rows 5,
+// 11, 17 and 23 are empty, row r of the others shows photos r and r + 1.
+std::vector<std::string> menuLines();
+// The texts, the captions and the menu: the words of a whole report.
+void writeReport(const SourceTree& tree);
 
 // The console texts in UTF-8, valid, line by line.
 std::vector<std::string> startBannerLines();

@@ -3,7 +3,7 @@
 #include "../shell/program_fixture.h"
 
 #include "data/data.h"
-#include "data/tables.h"
+#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/dos_model.h"
 

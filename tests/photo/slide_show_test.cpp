@@ -6,7 +6,7 @@
 #include <map>
 
 #include "data/data.h"
-#include "data/tables.h"
+#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 

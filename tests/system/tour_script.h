@@ -1,47 +1,32 @@
 // The key script of a full tour of the program: every menu row opened, every
 // photo of every list reached and the way back to the first, every text paged
-// to its end, then Esc. Built from the photo lists themselves, so that a list
-// that grows or shrinks keeps the tour complete; the benchmarks and the system
-// tests share it.
+// to its end, then Esc. Built from the menu's row actions, the photo lists and
+// the texts themselves, so that the tour stays complete whatever the data set
+// holds; the benchmarks and the system tests share it.
 #pragma once
 #include <string>
 
-#include "data/tables.h"
+#include "data/data.h"
 
 namespace tour {
 
-inline constexpr int MenuRows = 25;
 inline constexpr int StartRow = 6;
 
-// What Enter on each row opens: a photo list by its place in PhotoLists, a
-// text by its page count, or nothing.
-struct Row {
-    enum Kind { Nothing, Photos, Text } kind;
-    int value;
-};
-// clang-format off
-inline constexpr Row Rows[MenuRows] = {
-    {Row::Photos, 0},  {Row::Photos, 1},  {Row::Photos, 2},  {Row::Photos, 3},  {Row::Photos, 4},
-    {Row::Nothing, 0},
-    {Row::Text, 1},    {Row::Text, 1},    {Row::Text, 4},    {Row::Text, 3},    {Row::Text, 2},
-    {Row::Nothing, 0},
-    {Row::Photos, 5},  {Row::Photos, 6},  {Row::Photos, 7},  {Row::Photos, 8},
-    {Row::Photos, 9},  {Row::Photos, 10}, {Row::Photos, 11}, {Row::Photos, 12},
-    {Row::Nothing, 0},
-    {Row::Photos, 13}, {Row::Photos, 14}, {Row::Photos, 15}, {Row::Photos, 16},
-};
-// clang-format on
-
-// The number of photos in the n-th list of PhotoLists.
-constexpr int listLength(int n) {
-    int at = 0;
-    while (n-- > 0)
-        while (data::PhotoLists[at++] != 0xFF) {
-        }
+// The number of photos in the list at `offset` in PhotoLists.
+inline int listLength(int offset) {
     int length = 0;
-    while (data::PhotoLists[at + length] != 0xFF)
+    while (data::PhotoLists[offset + length] != 0xFF)
         ++length;
     return length;
+}
+
+// The pages of the text at `offset` in TextPageBlock: one after every 25th
+// line, and the one the end of the text is met on.
+inline int pageCount(int offset) {
+    int lines = 0;
+    for (const uint8_t* p = data::TextPageBlock + offset; *p != 0x00; ++p)
+        lines += *p == 0xFF;
+    return lines / 25 + 1;
 }
 
 // The tokens after the start-up prompt, one key each: Up to row 0, then each
@@ -55,19 +40,19 @@ inline std::string menuTour() {
         }
     };
     add("Up", StartRow);
-    for (int row = 0; row < MenuRows; ++row) {
-        const Row& r = Rows[row];
+    for (int row = 0; row < data::MenuRows; ++row) {
+        const data::MenuAction& action = data::MenuActionTable[row];
         add("Enter");
-        if (r.kind == Row::Photos) {
-            const int photos = listLength(r.value);
+        if (action.kind == data::MenuActionKind::SlideShow) {
+            const int photos = listLength(action.value);
             add("Equals", photos - 1);
             add("Minus", photos - 1);
             add("Esc");
-        } else if (r.kind == Row::Text) {
-            add("Down", r.value - 1);
+        } else if (action.kind == data::MenuActionKind::Text) {
+            add("Down", pageCount(action.value) - 1);
             add("Esc");
         }
-        if (row + 1 < MenuRows) add("Down");
+        if (row + 1 < data::MenuRows) add("Down");
     }
     add("Esc");
     return keys;

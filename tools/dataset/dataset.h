@@ -102,31 +102,64 @@ Bytes packTextBanner(const Sources& sources, Report& report);        // 4 x 11,6
 Bytes packCaptionBackground(const Sources& sources, Report& report); // 320 x 30
 Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
 
-// --- Texts, captions, labels ---------------------------------------------
+// --- The report: title, photos, menu rows, texts -------------------------
+//
+// A report folder holds index.txt (title, order of the texts; optional),
+// captions.txt (one line per photo, in the order of the photo records),
+// menu.txt (one line per menu row: label and what Enter opens), the texts
+// under texts/, and optionally the pictures, fonts and console texts; the
+// photos themselves lie under photos/ and are named by file.
 
-struct TextPageLayout {
-    const char* file; // under texts/
-    int offset;       // in the text page block
-    int bytes;        // with the closing 0x00
-    int lines;
-    int longestLine;
-    bool holdsTilde; // the about text holds the one code 126 of the set
-};
-extern const TextPageLayout TextPageLayouts[5];
-constexpr int TextPageBlockSize = 11808;
-constexpr int TextLineLimit = 80;
-
-Bytes packTextPages(const Sources& sources, Report& report); // 11,808
-
-constexpr int CaptionCount = 73;
+constexpr int MaxPhotos = 73; // the caption table's entries, before the strips
 constexpr int CaptionLineLength = 38;
-Bytes packCaptionTable(const Sources& sources, Report& report); // 73 x 76
-
-// The fixed rows of the main menu, each with its leading spaces.
 constexpr int MenuRows = 25;
 constexpr int MenuColumns = 41;
-extern const char* const MenuLabelRows[MenuRows];
-Bytes packMenuLabels(const Sources& sources, Report& report); // 25 x 41
+constexpr int PhotoListCapacity = 2048; // the lists with their 0xFF ends
+constexpr int TextPageBlockSize = 11808;
+constexpr int TextRoom = 11783; // the reader keeps its state in the last 25 bytes
+constexpr int TextLineLimit = 80;
+constexpr int TextPageLines = 25;
+constexpr int MaxTextPages = 20;
+constexpr int TitleLimit = 64;
+
+struct Index {
+    std::string title;
+    std::vector<std::string> texts; // in the order they are stored; empty: as the menu names them
+};
+// index.txt: "title | ..." and "texts | FILE FILE ...". A folder without one
+// is titled after its own name.
+Index readIndex(const Sources& sources, Report& report);
+
+struct Captions {
+    Bytes table;                     // MaxPhotos x 76, centred lines padded with spaces
+    std::vector<std::string> photos; // file names under photos/, in record order
+};
+// captions.txt: "FILE | first line | second line", one line per photo.
+Captions packCaptions(const Sources& sources, Report& report);
+
+// What Enter on a menu row opens; the values of data::MenuActionKind.
+enum class RowKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
+
+struct MenuRow {
+    int line = 0; // in menu.txt; 0 for a row the file leaves out
+    std::string label;
+    RowKind kind = RowKind::Nothing;
+    std::vector<std::string> names; // the photos in order, or the one text
+};
+// menu.txt: "LABEL | photos FILE FILE ...", "LABEL | text FILE" or "LABEL";
+// an empty line is an empty row, '#' in column 1 a comment. Always gives
+// MenuRows rows; those past the file's are empty.
+std::vector<MenuRow> readMenu(const Sources& sources, Report& report);
+Bytes packMenuLabels(const std::vector<MenuRow>& rows); // 25 x 41
+
+struct TextPages {
+    Bytes block;                   // TextPageBlockSize
+    std::vector<uint16_t> offsets; // of each text, in the order given
+};
+// The texts under texts/ back to back, each line closed by 0xFF and each
+// text by 0x00.
+TextPages packTextPages(const Sources& sources, const std::vector<std::string>& files,
+                        Report& report);
 
 // --- Console texts (UTF-8 sources, code page 437 output) -----------------
 
@@ -149,10 +182,20 @@ Bytes packExitScreen(const Sources& sources, Report& report);  // 734, "$" last
 
 // --- The whole set -------------------------------------------------------
 
+struct MenuAction {
+    RowKind kind = RowKind::Nothing;
+    uint16_t value = 0; // a list's offset in the photo lists, or a text's in the block
+};
+
 struct DataSet {
+    std::string title;
+    std::vector<std::string> photoFiles; // under photos/, in record order
+    std::vector<std::string> textFiles;  // under texts/, in block order
     Bytes glyphFont;
     Bytes captionFont;
     Bytes menuLabels;
+    std::array<MenuAction, MenuRows> menuActions{};
+    Bytes photoLists; // back to back, each ending in 0xFF; at most PhotoListCapacity
     Bytes menuBackground;
     Bytes textBanner;
     Bytes textPages;
@@ -162,8 +205,15 @@ struct DataSet {
 };
 
 constexpr int CaptionBlockSize = 27952;
+constexpr int CaptionTableSize = MaxPhotos * 2 * CaptionLineLength;
+constexpr int BottomStripOffset = 5548;
+constexpr int CaptionBackgroundOffset = 8748;
+constexpr int CaptionWorkBufferOffset = 18348;
 
-DataSet packDataSet(const Sources& sources, Report& report);
+// Reads and checks a whole folder. A picture, font or console text the
+// folder leaves out is taken from `fallback` when one is given (the
+// built-in set, for a report of one's own); without one it is a fault.
+DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
 
 // The C++ source that defines the pieces declared in data/data.h.
 std::string generateCpp(const DataSet& set);

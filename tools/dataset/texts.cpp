@@ -1,44 +1,12 @@
-// The texts of the text pages, the captions and the menu labels: plain
-// characters 32..122, one source line per line.
+// The report's own words: its title, the captions, the menu rows and the
+// texts of the text pages, all plain characters 32..122 the fonts have.
 #include "tools/dataset/dataset.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 namespace dataset {
-
-const TextPageLayout TextPageLayouts[5] = {
-    {"results.txt", 0, 976, 23, 74, false},    {"greetings.txt", 976, 2011, 54, 77, false},
-    {"about.txt", 2987, 1899, 45, 79, true},   {"credits.txt", 4886, 817, 24, 56, false},
-    {"report.txt", 5703, 6080, 97, 77, false},
-};
-
-const char* const MenuLabelRows[MenuRows] = {
-    "          VORN / QUARTINE 1995",
-    "        Demo  Competition Winners",
-    "        Music Competition Winners",
-    "        Intro Competition Winners",
-    "       Graphics Competition Winners",
-    "",
-    "Texts:    Credits",
-    "Texts:    VORN Results",
-    "Texts:    General Blather",
-    "Texts:    Greets and Thanks",
-    "Texts:    About This Video-Vellorum",
-    "",
-    "Pictures:    Doom Arcade",
-    "Pictures:    Amiga Shots",
-    "Pictures:    Jurassic Dump",
-    "Pictures:    Faces of Vorn",
-    "Pictures:    Work-Stations",
-    "Pictures:    Unknown People",
-    "Pictures:    Chalk-Board Art",
-    "Pictures:    Miscellaneous Pictures",
-    "",
-    "Classrooms:    RIZU",
-    "Classrooms:    Zezurevuzaz",
-    "Classrooms:    Zidevaz / Ridodivez",
-    "Classrooms:    Marble Orchard Workshop",
-};
 
 namespace {
 
@@ -69,101 +37,144 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// Packs one text into its slot: its lines, each closed by 0xFF, and a 0x00.
-void packTextPage(const Sources& sources, const TextPageLayout& layout, Bytes& block,
-                  Report& report) {
-    const std::string relative = std::string("texts/") + layout.file;
+// The words of a line after its first '|' split at spaces.
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while ((at = s.find_first_not_of(' ', at)) != std::string::npos) {
+        const size_t end = std::min(s.find(' ', at), s.size());
+        out.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+bool isComment(const std::string& text) {
+    return !text.empty() && text[0] == '#';
+}
+
+// A file name inside the folder's photos/ or texts/: no folders, nothing
+// that would leave the folder.
+bool plainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name != "." && name != "..";
+}
+
+void packText(const Sources& sources, const std::string& file, Bytes& stream, Report& report) {
+    const std::string relative = "texts/" + file;
     const auto lines = readSourceLines(sources, relative, report);
     if (!lines) return;
     const std::string path = sources.path(relative);
-
-    Bytes stream;
-    int longest = 0, longestLine = 0, tildes = 0;
+    if (lines->empty()) {
+        report.error(path, 0, "the text is empty");
+        return;
+    }
     for (const SourceLine& line : *lines) {
         const std::string& text = line.text;
-        if (const size_t at = firstForeign(text, layout.holdsTilde); at != std::string::npos)
+        // '~' passes: the reader shows a code without a glyph as a blank cell.
+        if (const size_t at = firstForeign(text, true); at != std::string::npos)
             report.error(path, line.number, foreignMessage(text, at));
-        for (const char c : text) {
-            if (static_cast<uint8_t>(c) != TildeCode || !layout.holdsTilde) continue;
-            if (++tildes == 2)
-                report.error(path, line.number,
-                             "a second '~'; the about text holds exactly one (it shows as a "
-                             "blank cell)");
-        }
         if (static_cast<int>(text.size()) > TextLineLimit)
             report.error(path, line.number,
                          "line has " + std::to_string(text.size()) + " characters; at most " +
                              std::to_string(TextLineLimit) + " fit the screen");
-        if (static_cast<int>(text.size()) > longest) {
-            longest = static_cast<int>(text.size());
-            longestLine = line.number;
-        }
         stream.insert(stream.end(), text.begin(), text.end());
         stream.push_back(0xFF);
     }
     stream.push_back(0x00);
-
-    if (layout.holdsTilde && tildes == 0)
-        report.error(path, 0, "no '~' (code 126); the about text holds exactly one");
-    if (static_cast<int>(stream.size()) != layout.bytes)
+    // The reader turns a page after every 25th line, and once more at the end.
+    const int pages = static_cast<int>(lines->size()) / TextPageLines + 1;
+    if (pages > MaxTextPages)
         report.error(path, 0,
-                     std::to_string(stream.size()) + " bytes with the end marker, need " +
-                         std::to_string(layout.bytes));
-    if (static_cast<int>(lines->size()) != layout.lines)
-        report.error(path, 0,
-                     std::to_string(lines->size()) + " lines, need " +
-                         std::to_string(layout.lines));
-    if (longest != layout.longestLine)
-        report.error(path, 0,
-                     "longest line has " + std::to_string(longest) + " characters" +
-                         (longest > 0 ? " (line " + std::to_string(longestLine) + ")" : "") +
-                         ", need " + std::to_string(layout.longestLine));
-
-    // Whatever the faults, the text stays inside its own slot.
-    const size_t room = static_cast<size_t>(layout.bytes);
-    std::copy_n(stream.begin(), std::min(room, stream.size()), block.begin() + layout.offset);
+                     std::to_string(lines->size()) + " lines make " + std::to_string(pages) +
+                         " pages; a text has at most " + std::to_string(MaxTextPages) +
+                         " pages of 25 lines");
 }
 
 } // namespace
 
-Bytes packTextPages(const Sources& sources, Report& report) {
-    Bytes block(TextPageBlockSize, 0);
-    for (const TextPageLayout& layout : TextPageLayouts)
-        packTextPage(sources, layout, block, report);
-    return block;
-}
-
-Bytes packCaptionTable(const Sources& sources, Report& report) {
-    constexpr int EntrySize = 2 * CaptionLineLength;
-    Bytes table(CaptionCount * EntrySize, ' ');
-    const char* relative = "captions.txt";
+Index readIndex(const Sources& sources, Report& report) {
+    Index index;
+    index.title = sources.dir.filename().string();
+    if (index.title.empty()) index.title = sources.dir.parent_path().filename().string();
+    const char* relative = "index.txt";
+    if (!std::filesystem::exists(sources.path(relative))) return index;
     const auto lines = readSourceLines(sources, relative, report);
-    if (!lines) return Bytes(table.size(), 0);
+    if (!lines) return index;
     const std::string path = sources.path(relative);
-
-    int entries = 0;
     for (const SourceLine& line : *lines) {
         const std::string& text = line.text;
-        if (trimmed(text).empty() || text[0] == '#') continue;
+        if (trimmed(text).empty() || isComment(text)) continue;
+        const size_t bar = text.find('|');
+        const std::string key = trimmed(text.substr(0, bar));
+        const std::string value = bar == std::string::npos ? "" : trimmed(text.substr(bar + 1));
+        if (key == "title" && bar != std::string::npos) {
+            if (value.empty()) report.error(path, line.number, "the title is empty");
+            if (value.size() > TitleLimit)
+                report.error(path, line.number,
+                             "the title has " + std::to_string(value.size()) +
+                                 " characters; at most " + std::to_string(TitleLimit));
+            for (const char c : value)
+                if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) {
+                    report.error(path, line.number,
+                                 describeByte(static_cast<uint8_t>(c)) +
+                                     " in the title; it holds plain characters 32..126");
+                    break;
+                }
+            index.title = value;
+        } else if (key == "texts" && bar != std::string::npos) {
+            for (const std::string& name : words(value)) {
+                if (!plainFileName(name))
+                    report.error(path, line.number, "'" + name + "' is not a file name in texts/");
+                else if (std::find(index.texts.begin(), index.texts.end(), name) !=
+                         index.texts.end())
+                    report.error(path, line.number, "'" + name + "' is named twice");
+                else
+                    index.texts.push_back(name);
+            }
+        } else {
+            report.error(path, line.number,
+                         "need 'title | The report's title' or 'texts | FILE FILE ...'");
+        }
+    }
+    return index;
+}
+
+Captions packCaptions(const Sources& sources, Report& report) {
+    constexpr int EntrySize = 2 * CaptionLineLength;
+    Captions captions{Bytes(CaptionTableSize, ' '), {}};
+    const char* relative = "captions.txt";
+    const auto lines = readSourceLines(sources, relative, report);
+    if (!lines) return captions;
+    const std::string path = sources.path(relative);
+
+    for (const SourceLine& line : *lines) {
+        const std::string& text = line.text;
+        if (trimmed(text).empty() || isComment(text)) continue;
         const size_t bar1 = text.find('|');
         const size_t bar2 = bar1 == std::string::npos ? bar1 : text.find('|', bar1 + 1);
         if (bar2 == std::string::npos || text.find('|', bar2 + 1) != std::string::npos) {
-            report.error(path, line.number, "need 'NN | first line | second line'");
-            ++entries; // so that the numbers after it are still checked
+            report.error(path, line.number, "need 'FILE | first line | second line'");
             continue;
         }
-        const std::string number = trimmed(text.substr(0, bar1));
-        const int due = entries + 1;
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-            number.size() > 2 || std::stoi(number) != due) {
+        const std::string name = trimmed(text.substr(0, bar1));
+        if (!plainFileName(name)) {
             report.error(path, line.number,
-                         "caption number '" + number + "' where " + std::to_string(due) +
-                             " is due; the captions go in photo order from 1 to 73");
-            return table;
+                         "'" + name + "' is not the name of a picture in photos/");
+            continue;
         }
-        if (due > CaptionCount) {
-            report.error(path, line.number, "more than 73 captions");
-            return table;
+        if (std::find(captions.photos.begin(), captions.photos.end(), name) !=
+            captions.photos.end()) {
+            report.error(path, line.number, name + " has a caption already");
+            continue;
+        }
+        const int entry = static_cast<int>(captions.photos.size());
+        captions.photos.push_back(name);
+        if (entry >= MaxPhotos) {
+            if (entry == MaxPhotos)
+                report.error(path, line.number,
+                             "a 74th photo; a report holds at most " + std::to_string(MaxPhotos));
+            continue;
         }
         const std::string parts[2] = {trimmed(text.substr(bar1 + 1, bar2 - bar1 - 1)),
                                       trimmed(text.substr(bar2 + 1))};
@@ -187,50 +198,102 @@ Bytes packCaptionTable(const Sources& sources, Report& report) {
             }
             const size_t lead = (CaptionLineLength - part.size()) / 2;
             std::copy(part.begin(), part.end(),
-                      table.begin() + entries * EntrySize + k * CaptionLineLength + lead);
+                      captions.table.begin() + entry * EntrySize + k * CaptionLineLength + lead);
         }
-        ++entries;
     }
-    if (entries != CaptionCount)
-        report.error(path, 0, std::to_string(entries) + " captions, need 73, one for each photo");
+    if (captions.photos.empty()) report.error(path, 0, "no captions: a report needs a photo");
+    if (captions.photos.size() > MaxPhotos) captions.photos.resize(MaxPhotos);
+    return captions;
+}
+
+std::vector<MenuRow> readMenu(const Sources& sources, Report& report) {
+    std::vector<MenuRow> rows;
+    const char* relative = "menu.txt";
+    const auto lines = readSourceLines(sources, relative, report);
+    if (lines) {
+        const std::string path = sources.path(relative);
+        for (const SourceLine& line : *lines) {
+            const std::string& text = line.text;
+            if (isComment(text)) continue;
+            if (static_cast<int>(rows.size()) == MenuRows) {
+                if (!trimmed(text).empty())
+                    report.error(path, line.number,
+                                 "a 26th row; the menu has 25 (every line but a comment is "
+                                 "a row, an empty one too)");
+                continue;
+            }
+            MenuRow row;
+            row.line = line.number;
+            const size_t bar = text.find('|');
+            row.label = text.substr(0, bar);
+            row.label.erase(row.label.find_last_not_of(' ') == std::string::npos
+                                ? 0
+                                : row.label.find_last_not_of(' ') + 1);
+            const int number = static_cast<int>(rows.size());
+            if (const size_t at = firstForeign(row.label); at != std::string::npos)
+                report.error(path, line.number, foreignMessage(row.label, at));
+            else if (static_cast<int>(row.label.size()) > MenuColumns)
+                report.error(path, line.number,
+                             "row " + std::to_string(number) + " has " +
+                                 std::to_string(row.label.size()) +
+                                 " characters; a menu row holds at most 41");
+            const std::vector<std::string> action =
+                words(bar == std::string::npos ? "" : text.substr(bar + 1));
+            if (!action.empty() && action[0] == "photos") {
+                row.kind = RowKind::SlideShow;
+                row.names.assign(action.begin() + 1, action.end());
+                if (row.names.empty())
+                    report.error(path, line.number, "a slide show needs at least one photo");
+            } else if (!action.empty() && action[0] == "text") {
+                row.kind = RowKind::Text;
+                row.names.assign(action.begin() + 1, action.end());
+                if (row.names.size() != 1)
+                    report.error(path, line.number, "'text' names one file in texts/");
+            } else if (!action.empty()) {
+                report.error(path, line.number,
+                             "after the '|' comes 'photos FILE FILE ...' or 'text FILE', not '" +
+                                 action[0] + "'");
+            }
+            for (const std::string& name : row.names)
+                if (!plainFileName(name))
+                    report.error(path, line.number, "'" + name + "' is not a file name");
+            std::erase_if(row.names, [](const std::string& name) { return !plainFileName(name); });
+            rows.push_back(std::move(row));
+        }
+    }
+    rows.resize(MenuRows);
+    return rows;
+}
+
+Bytes packMenuLabels(const std::vector<MenuRow>& rows) {
+    Bytes table(MenuRows * MenuColumns, ' ');
+    for (int row = 0; row < MenuRows && row < static_cast<int>(rows.size()); ++row) {
+        const std::string& label = rows[static_cast<size_t>(row)].label;
+        if (firstForeign(label) != std::string::npos) continue; // reported already
+        std::copy_n(label.begin(), std::min<size_t>(label.size(), MenuColumns),
+                    table.begin() + row * MenuColumns);
+    }
     return table;
 }
 
-Bytes packMenuLabels(const Sources& sources, Report& report) {
-    Bytes table(MenuRows * MenuColumns, ' ');
-    const char* relative = "menu_labels.txt";
-    const auto lines = readSourceLines(sources, relative, report);
-    if (!lines) return Bytes(table.size(), 0);
-    const std::string path = sources.path(relative);
-    if (static_cast<int>(lines->size()) != MenuRows) {
-        report.error(path, 0,
-                     std::to_string(lines->size()) + " lines, need 25, one for each menu row");
-        return table;
+TextPages packTextPages(const Sources& sources, const std::vector<std::string>& files,
+                        Report& report) {
+    TextPages pages{Bytes(TextPageBlockSize, 0), {}};
+    Bytes stream;
+    for (const std::string& file : files) {
+        pages.offsets.push_back(static_cast<uint16_t>(std::min<size_t>(stream.size(), TextRoom)));
+        packText(sources, file, stream, report);
     }
-    for (int row = 0; row < MenuRows; ++row) {
-        const SourceLine& line = (*lines)[row];
-        std::string text = line.text;
-        if (const size_t at = firstForeign(text); at != std::string::npos) {
-            report.error(path, line.number, foreignMessage(text, at));
-            continue;
-        }
-        if (static_cast<int>(text.size()) > MenuColumns) {
-            report.error(path, line.number,
-                         "row " + std::to_string(row) + " has " + std::to_string(text.size()) +
-                             " characters; a menu row holds at most 41");
-            continue;
-        }
-        text.erase(
-            text.find_last_not_of(' ') == std::string::npos ? 0 : text.find_last_not_of(' ') + 1);
-        if (text != MenuLabelRows[row]) {
-            report.error(path, line.number,
-                         "row " + std::to_string(row) + " reads \"" + text +
-                             "\"; the menu's fixed text is \"" + MenuLabelRows[row] + "\"");
-            continue;
-        }
-        std::copy(text.begin(), text.end(), table.begin() + row * MenuColumns);
+    if (static_cast<int>(stream.size()) > TextRoom) {
+        report.error(sources.path("texts"), 0,
+                     "the texts take " + std::to_string(stream.size()) +
+                         " bytes (a byte a character and one more a line); together they have "
+                         "room for " +
+                         std::to_string(TextRoom));
+        stream.resize(TextRoom);
     }
-    return table;
+    std::copy(stream.begin(), stream.end(), pages.block.begin());
+    return pages;
 }
 
 } // namespace dataset
