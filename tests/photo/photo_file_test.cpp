@@ -3,7 +3,6 @@
 #include "../shell/program_fixture.h"
 
 #include "data/data.h"
-#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/dos_model.h"
 

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "data/data.h"
-#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "data/data.h"
-#include "data/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "textpages/textpages.h"
