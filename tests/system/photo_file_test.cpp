@@ -111,9 +111,12 @@ TEST(UnreadablePhotoFile, EndsThroughTheCreditsAndSaysPermissionDenied) {
     ::chmod((dir / "report.vlt").c_str(), 0);
     const int user = geteuid() == 0 ? 65534 : -1;
     const Outcome o = runVellorum(dir.path(), FirstSlideShow + " Esc Esc", {}, user);
-    if (o.status == 125)
+    if (o.status == CannotDropRoot)
         GTEST_SKIP()
             << "running as root and cannot drop to user nobody, so the file stays readable";
+    if (o.status == UserCannotReachProgram)
+        GTEST_SKIP() << "user nobody cannot enter the temporary folder "
+                     << fs::temp_directory_path() << ", so the program cannot run as nobody";
     ASSERT_TRUE(o.exited()) << o;
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_TRUE(showsCredits(o)) << o;

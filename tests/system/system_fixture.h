@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,23 +188,31 @@ inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
               << (o.out.size() > 600 ? o.out.substr(o.out.size() - 600) : o.out);
 }
 
+// Exit statuses of the child before it reaches the program.
+inline constexpr int CannotDropRoot = 125;
+inline constexpr int UserCannotReachProgram = 124;
+
 // Runs `vellorum --headless -C dir --keys keys extra...` and waits for it.
-// `asUser` >= 0: the child drops root for that user id first. A frame limit
-// and an alarm keep a fault from hanging the test.
+// `asUser` >= 0: the child drops root for that user id first, and runs a copy
+// of the program in the scratch folder, since the build tree may lie in a
+// folder only its owner can enter (a clone in root's home, or under mktemp -d).
+// A frame limit and an alarm keep a fault from hanging the test.
 inline Outcome runVellorum(const fs::path& dir, const std::string& keys,
                            std::vector<std::string> extra = {}, int asUser = -1) {
     ScratchDirectory capture;
     const fs::path outFile = capture / "stdout", errFile = capture / "stderr",
                    keyFile = capture / "keys";
     writeFile(keyFile, Bytes(keys.begin(), keys.end()));
-    std::vector<std::string> args = {VELLORUM_BINARY_DIR "/vellorum",
-                                     "--headless",
-                                     "--max-frames",
-                                     "300000",
-                                     "-C",
-                                     dir.string(),
-                                     "--keys",
-                                     keyFile.string()};
+    fs::path program = VELLORUM_BINARY_DIR "/vellorum";
+    if (asUser >= 0) {
+        const fs::path copy = capture / "vellorum";
+        fs::copy_file(program, copy);
+        ::chmod(copy.c_str(), 0755);
+        program = copy;
+    }
+    std::vector<std::string> args = {
+        program.string(), "--headless", "--max-frames",  "300000", "-C",
+        dir.string(),     "--keys",     keyFile.string()};
     args.insert(args.end(), extra.begin(), extra.end());
 
     const pid_t child = fork();
@@ -213,9 +222,12 @@ inline Outcome runVellorum(const fs::path& dir, const std::string& keys,
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
         if (::chdir(capture.path().c_str()) != 0) _exit(125);
-        if (asUser >= 0 &&
-            (setgid(static_cast<gid_t>(asUser)) != 0 || setuid(static_cast<uid_t>(asUser)) != 0))
-            _exit(125);
+        if (asUser >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(asUser)) != 0 ||
+                setuid(static_cast<uid_t>(asUser)) != 0)
+                _exit(CannotDropRoot);
+            if (::access(args[0].c_str(), X_OK) != 0) _exit(UserCannotReachProgram);
+        }
         alarm(300);
         std::vector<char*> argv;
         for (std::string& a : args)
