@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -52,8 +53,9 @@ class VltTool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome vlt(const std::vector<std::string>& args) {
-        std::string command = std::string("'") + VLT_EXECUTABLE + "'";
+    // `shell` runs first in the same shell, to set limits for the tool.
+    Outcome vlt(const std::vector<std::string>& args, const std::string& shell = "") {
+        std::string command = shell + std::string("'") + VLT_EXECUTABLE + "'";
         for (const auto& a : args)
             command += " '" + a + "'";
         command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
@@ -223,6 +225,88 @@ TEST_F(VltTool, RecoloredUnpackedPngIsPackedAsANewPhoto) {
     ASSERT_EQ(file.records.size(), 1u);
     EXPECT_NE(file.records[0].palette, record.palette);
     EXPECT_EQ(vlt::stripSchemeOf(file.records[0]), vlt::defaultStripScheme());
+}
+
+// Every file in a folder, hidden ones too, with its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        files[fs::relative(e.path(), folder).string()] =
+            e.is_directory() ? "(folder)" : slurp(e.path());
+    return files;
+}
+
+TEST_F(VltTool, UnpackNeverReplacesAFileUnasked) {
+    vlt::writePhotoFile(dir / "in.vlt", goodFile(3));
+    const fs::path out = dir / "photos";
+    struct Case {
+        const char* name;
+        std::vector<std::string> inTheWay; // "name/" is a folder
+        bool force;
+        const char* refusal; // empty: unpacked
+    };
+    const Case cases[] = {
+        {"own pictures", {"01.png", "02.png"}, false, "/01.png: is in the way"},
+        {"another case", {"notes.txt", "03.PNG"}, false, "/03.PNG: is in the way"},
+        {"forced", {"01.png", "03.PNG", "notes.txt"}, true, ""},
+        {"a folder, forced", {"02.png/"}, true, "/02.png: is in the way and is a folder"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        for (const std::string& name : c.inTheWay)
+            if (name.back() == '/')
+                fs::create_directory(out / name);
+            else
+                spit(out / name, "a file of the person's own: " + name);
+        const auto before = folderContents(out);
+        std::vector<std::string> args{"unpack", (dir / "in.vlt").string(), out.string()};
+        if (c.force) args.insert(args.begin() + 1, "--force");
+        const Outcome r = vlt(args);
+        if (*c.refusal) {
+            EXPECT_EQ(r.status, 1) << c.name;
+            EXPECT_NE(r.err.find(out.string() + c.refusal), std::string::npos) << c.name << r.err;
+            EXPECT_EQ(folderContents(out), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        // The replaced names are spelt as unpack spells them, and nothing
+        // else of the person's is touched.
+        std::map<std::string, std::string> expected;
+        for (const char* name : {"01.png", "02.png", "03.png"}) {
+            const auto loaded = vlt::loadImage(out / name);
+            EXPECT_TRUE(loaded.record) << name;
+            expected[name] = slurp(out / name);
+        }
+        expected["notes.txt"] = "a file of the person's own: notes.txt";
+        EXPECT_EQ(folderContents(out), expected) << c.name;
+    }
+}
+
+TEST_F(VltTool, UnpackFailingPartWayLeavesTheFolderAsItWas) {
+    // Two flat photos make small PNGs, the noisy third a large one that
+    // passes the file size limit set for the tool, as a full disk would.
+    auto records = goodFile(3);
+    records[0].pixels.fill(20);
+    records[1].pixels.fill(30);
+    vlt::writePhotoFile(dir / "in.vlt", records);
+    const std::string limit = "trap '' XFSZ; ulimit -f 40; ";
+    for (const bool existed : {true, false}) {
+        const fs::path out = dir / (existed ? "kept" : "new") / "photos";
+        if (existed) {
+            fs::create_directories(out);
+            spit(out / "01.png", std::string("mine"));
+        }
+        const Outcome r =
+            vlt({"unpack", "--force", (dir / "in.vlt").string(), out.string()}, limit);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find((out / "03.png").string()), std::string::npos) << r.err;
+        if (existed)
+            EXPECT_EQ(folderContents(out),
+                      (std::map<std::string, std::string>{{"01.png", "mine"}}));
+        else
+            EXPECT_FALSE(fs::exists(out.parent_path())) << "made and left behind";
+    }
 }
 
 // ---- packing photos --------------------------------------------------------

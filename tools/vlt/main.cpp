@@ -1,5 +1,6 @@
 // vlt: the photo file tool. Looks into, checks, unpacks and packs the
 // photo file that the slide shows read.
+#include "vlt/folder_output.h"
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
 #include "vlt/output_file.h"
@@ -22,7 +23,7 @@ constexpr const char* HelpText = R"(Usage:
   vlt info FILE                 records, size, palettes and colours used
   vlt check FILE                exit 0 if the program can use FILE, else 1
                                 with one line per problem on standard output
-  vlt unpack FILE DIR           one PNG per record: DIR/01.png, 02.png, ...
+  vlt unpack [--force] FILE DIR one PNG per record: DIR/01.png, 02.png, ...
   vlt pack [OPTIONS] INPUT... -o FILE
                                 pack photos into a photo file
   vlt --help | --version
@@ -32,6 +33,10 @@ A photo file is a run of 64,778-byte records, one 320x200 photo each: a
 pixels. Entries 0..13 are the strip colours (0 the border, 1..13 the caption
 and key-help strips); photo pixels use only 14..255, because the fades
 leave 0..13 lit. The slide shows need at least 73 records.
+
+unpack never replaces a file already in DIR (with any case of its name):
+it refuses, naming the first one in the way, unless given -f, --force. It
+writes every PNG or none: a failure part-way leaves DIR as it was.
 
 unpack writes indexed 8-bit PNGs in each record's own palette, each 6-bit
 value v shown as (v << 2) | (v >> 4). The record's 10-byte header and exact
@@ -97,22 +102,37 @@ std::string recordFileName(std::size_t number, std::size_t count) {
 }
 
 int runUnpack(const std::vector<std::string>& args) {
-    if (args.size() != 2) return usageError("unpack takes FILE and DIR");
-    vlt::PhotoFileReader reader(args[0]);
+    std::vector<std::string> operands;
+    bool force = false;
+    bool optionsEnded = false;
+    for (const std::string& a : args) {
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-")
+            operands.push_back(a);
+        else if (a == "--")
+            optionsEnded = true;
+        else if (a == "-f" || a == "--force")
+            force = true;
+        else
+            return usageError("unknown unpack option '" + a + "'");
+    }
+    if (operands.size() != 2) return usageError("unpack takes FILE and DIR");
+    vlt::PhotoFileReader reader(operands[0]);
     const std::size_t count = reader.recordCount();
-    if (count == 0) return fail(args[0] + ": holds no whole record");
+    if (count == 0) return fail(operands[0] + ": holds no whole record");
+    const std::filesystem::path inputs[] = {operands[0]};
+    vlt::FolderOutput out(operands[1], force, inputs);
+    // Every name is claimed before the work starts, so that a file in the way
+    // is named at once and the first one in the way is the one named.
+    for (std::size_t n = 1; n <= count; ++n)
+        out.claim(recordFileName(n, count));
     if (reader.bytesAfterRecords())
-        std::cerr << "vlt: " << args[0] << ": ignoring " << reader.bytesAfterRecords()
+        std::cerr << "vlt: " << operands[0] << ": ignoring " << reader.bytesAfterRecords()
                   << " bytes after the last whole record\n";
-    const std::filesystem::path dir = args[1];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) return fail(dir.string() + ": cannot make the folder");
-    const std::filesystem::path inputs[] = {args[0]};
     for (vlt::Record r; reader.next(r);)
-        vlt::writeOutput(dir / recordFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r),
-                         inputs);
+        out.write(recordFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r));
+    out.commit();
     // Left over from an earlier, longer unpack, they would be packed too.
+    const std::filesystem::path dir = operands[1];
     const std::size_t pictures = vlt::expandInputs({dir}).size();
     if (pictures > count)
         std::cerr << "vlt: warning: " << dir.string() << " also holds " << pictures - count
