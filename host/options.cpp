@@ -141,6 +141,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             uint64_t scale = 0;
             if (!parseUnsigned(value, scale) || scale < 1 || scale > 8) return bad("1 to 8");
             options.scale = static_cast<int>(scale);
+        } else if (option == "--volume") {
+            if (!takeValue()) return false;
+            uint64_t volume = 0;
+            if (!parseUnsigned(value, volume) || volume > 100) return bad("0 to 100");
+            options.volume = static_cast<int>(volume);
         } else if (option == "-C") {
             if (!takeValue()) return false;
             if (!isDirectory(value)) {
@@ -174,7 +179,8 @@ A photo report of a demo-party weekend, on a stand-in PC of its own.
 
 With no options it opens a window and plays the music. In the window:
 Alt+Enter or F11 toggles full screen, F12 saves the picture as a PNG file in
-the current folder.
+the current folder, Pause stops and goes on, F8 turns the sound off and on,
+F9 and F10 (or the keyboard's volume keys) turn it down and up.
 
   --headless          no window and no sound device; time runs as fast as it can
   --keys SCRIPT       headless: the keys to type (the text itself, or a file)
@@ -191,6 +197,7 @@ the current folder.
   --no-sound          window: open no sound device
   --fullscreen        window: start in full screen
   --scale N           window: start at N times 640x480
+  --volume N          window: the sound's level, 0 to 100 (default 100)
   -C DIR              run the program with DIR as its current folder
   --stats             at the end, print frame and timing figures
   --help, --version

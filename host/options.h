@@ -22,6 +22,7 @@ struct Options {
     bool noSound = false;        // --no-sound
     bool fullscreen = false;     // --fullscreen
     int scale = 0;               // --scale; 0: the largest whole scale the desktop holds
+    int volume = 100;            // --volume, 0..100
     std::string directory = "."; // -C
     bool stats = false;          // --stats
     bool help = false;

@@ -32,6 +32,12 @@ void sleepUntil(int64_t when) {
     }
 }
 
+// The loudness follows the square of the level, which the ear hears as
+// steps of about equal size.
+int32_t volumeGain(int level) {
+    return level * level * WindowHost::FullGain / 10000;
+}
+
 constexpr int BaseWidth = 640;
 constexpr int BaseHeight = 480;
 // Far behind (the machine was suspended, the window dragged): real time
@@ -85,7 +91,8 @@ bool fileExists(const std::string& path) {
 } // namespace
 
 WindowHost::WindowHost(const Options& options)
-    : options_(options), picture_(std::make_unique<platform::Picture>()),
+    : options_(options), volume_(options.volume), gain_(volumeGain(options.volume)),
+      picture_(std::make_unique<platform::Picture>()),
       shown_(std::make_unique<platform::Picture>()) {}
 
 WindowHost::~WindowHost() {
@@ -191,7 +198,13 @@ void WindowHost::audioCallback(void* userdata, uint8_t* stream, int length) {
         std::fill(stream, stream + length, uint8_t{0});
         return;
     }
-    machine->renderAudio(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    const size_t count = static_cast<size_t>(length) / 2;
+    machine->renderAudio(samples, count / 2);
+    const int32_t gain = self->gain_.load(std::memory_order_relaxed);
+    if (gain == FullGain) return;
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(samples[i] * gain / FullGain);
 }
 
 RunStats WindowHost::stats() const {
@@ -244,6 +257,59 @@ void WindowHost::saveScreenshot(uint64_t frame) {
     }
 }
 
+bool WindowHost::handleVolumeKey(int scancode, bool repeat) {
+    int level = volume_;
+    switch (scancode) {
+    case SDL_SCANCODE_F8:
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE:
+        if (!repeat) muted_ = !muted_;
+        break;
+    case SDL_SCANCODE_F9:
+    case SDL_SCANCODE_VOLUMEDOWN:
+        level = std::max(0, (volume_ - 1) / VolumeStep * VolumeStep);
+        muted_ = false;
+        break;
+    case SDL_SCANCODE_F10:
+    case SDL_SCANCODE_VOLUMEUP:
+        level = std::min(100, volume_ / VolumeStep * VolumeStep + VolumeStep);
+        muted_ = false;
+        break;
+    default:
+        return false;
+    }
+    volume_ = level;
+    gain_ = muted_ ? 0 : volumeGain(volume_);
+    std::string text =
+        muted_ ? "sound off (F8 turns it on)" : "volume " + std::to_string(volume_) + "%";
+    if (audioDevice_ == 0) text += options_.noSound ? " (--no-sound)" : " (no sound device)";
+    showNotice(text);
+    return true;
+}
+
+void WindowHost::holdWhilePaused(platform::Machine& machine) {
+    if (!paused_) return;
+    const int64_t start = monotonicNow();
+    if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 1);
+    // The picture of this very retrace stays on show.
+    if (machine.pictureChanged() || repaint_) present(machine, true);
+    while (paused_) {
+        const int64_t now = monotonicNow();
+        if (notice_.opacity(now) == 0 || notice_.text().empty()) showNotice("paused", true);
+        if (repaint_ || noticeChanged(now)) present(machine, false);
+        // Wakes for the next event, or in time for a notice's next fading step.
+        SDL_WaitEventTimeout(nullptr, 30);
+        handleEvents(machine);
+    }
+    if (notice_.text() == "paused") notice_.clear();
+    const int64_t held = monotonicNow() - start;
+    // The machine's time did not pass meanwhile: real time is taken up
+    // where it stood, and nothing is late for the pause.
+    realOrigin_ += held;
+    wokeAt_ += held;
+    if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
 void WindowHost::handleEvents(platform::Machine& machine) {
     if (int signal = stopSignal(); signal != 0) endRun(machine, 128 + signal);
     SDL_Event event;
@@ -276,6 +342,11 @@ void WindowHost::handleEvents(platform::Machine& machine) {
                 if (event.key.repeat == 0) saveScreenshot(machine.frame());
                 break;
             }
+            if (key.scancode == SDL_SCANCODE_PAUSE) {
+                if (event.key.repeat == 0) paused_ = !paused_;
+                break;
+            }
+            if (handleVolumeKey(key.scancode, event.key.repeat != 0)) break;
             KeyModifiers mods;
             mods.shift = (key.mod & KMOD_SHIFT) != 0;
             mods.ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -283,7 +354,7 @@ void WindowHost::handleEvents(platform::Machine& machine) {
             mods.capsLock = (key.mod & KMOD_CAPS) != 0;
             mods.numLock = (key.mod & KMOD_NUM) != 0;
             auto pc = pcKeyBySdlScancode(key.scancode, mods);
-            if (!pc) break;
+            if (!pc || paused_) break; // keys typed while paused are dropped
             if (lingering_) {
                 dismissed_ = true;
                 break;
@@ -443,6 +514,7 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
             audioStarted_ = true;
         }
         handleEvents(machine);
+        holdWhilePaused(machine);
         return;
     }
     int64_t now = monotonicNow();
@@ -473,6 +545,7 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     sleepUntil(target);
     wokeAt_ = monotonicNow();
     handleEvents(machine);
+    holdWhilePaused(machine);
 }
 
 void WindowHost::lingerAfterExit(int programStatus) {

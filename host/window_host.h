@@ -19,6 +19,9 @@ namespace host {
 
 class WindowHost : public ConsoleHost {
   public:
+    static constexpr int32_t FullGain = 1 << 15;
+    static constexpr int VolumeStep = 10;
+
     explicit WindowHost(const Options& options);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
@@ -51,6 +54,11 @@ class WindowHost : public ConsoleHost {
     bool noticeChanged(int64_t now) const;
     void saveScreenshot(uint64_t frame);
     void openSound();
+    // F8..F10 and the keyboard's own volume keys; false for other keys.
+    bool handleVolumeKey(int scancode, bool repeat);
+    // After the Pause key: keeps the machine still (no retrace, no sound)
+    // until Pause again, the window kept up meanwhile.
+    void holdWhilePaused(platform::Machine& machine);
     // Ends the run with this exit status (the window closed, a stop signal).
     [[noreturn]] void endRun(platform::Machine& machine, int status);
     int closedStatus() const;
@@ -63,6 +71,9 @@ class WindowHost : public ConsoleHost {
     std::atomic<platform::Machine*> machine_{nullptr};
     std::atomic<int64_t> lastAudioPull_{0};
     std::atomic<uint64_t> audioUnderruns_{0};
+    int volume_ = 100;
+    bool muted_ = false;
+    std::atomic<int32_t> gain_{FullGain}; // what the sound is multiplied by, of FullGain
 
     std::unique_ptr<platform::Picture> picture_;
     // What the window shows now, to find the rows a new picture changes:
@@ -81,6 +92,7 @@ class WindowHost : public ConsoleHost {
     Rect drawnNoticeArea_;
 
     bool paced_ = false;
+    bool paused_ = false;
     bool droppedLast_ = false;
     int64_t realOrigin_ = 0; // real time (ns) at virtual time zero
     int64_t wokeAt_ = 0;

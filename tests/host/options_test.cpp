@@ -48,8 +48,10 @@ TEST(Options, GoodValues) {
     }
 
     Options window;
-    ASSERT_TRUE(parseOptions(argsOf({"--scale", "3", "--fullscreen"}), window, error)) << error;
+    ASSERT_TRUE(parseOptions(argsOf({"--scale", "3", "--fullscreen", "--volume=0"}), window, error))
+        << error;
     EXPECT_EQ(window.scale, 3);
+    EXPECT_EQ(window.volume, 0);
     EXPECT_TRUE(window.fullscreen);
     EXPECT_FALSE(window.headless);
 }
@@ -78,6 +80,7 @@ TEST(Options, BadOptionsExitWithStatusTwoAndNameTheCulprit) {
         {argsOf({"--gus-port", "300"}), "300"},
         {argsOf({"--scale", "0"}), "--scale"},
         {argsOf({"--scale", "two"}), "two"},
+        {argsOf({"--volume", "101"}), "101"},
         {argsOf({"--headless", "--max-frames", "-5"}), "-5"},
         {argsOf({"--headless", "--max-frames"}), "--max-frames"},
         {argsOf({"-C", "/no/such/folder"}), "/no/such/folder"},

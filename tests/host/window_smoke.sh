@@ -161,6 +161,21 @@ if start_window nosound env SDL_AUDIODRIVER=alsa "$probe" --scale 1; then
     [ "$(wc -l <"$work/nosound.err")" -le 1 ] || fail "nosound: more than one line: $(cat "$work/nosound.err")"
 fi
 
+# Pause: keys typed while paused are dropped, and after Pause again the
+# program goes on from where it stood (only Shift+2's band shows).
+"$probe" --headless --keys "Shift+2 shot:reference-paused" --shots "$work" >/dev/null 2>&1
+if start_window paused "$probe" --scale 1 --no-sound; then
+    xdotool key Pause
+    sleep 0.3
+    xdotool key Down
+    sleep 0.3
+    xdotool key Pause
+    xdotool key shift+2
+    expect_picture paused "$work/reference-paused.png" 640x480
+    kill -TERM "$pid"
+    wait_exit paused
+fi
+
 # Without a display the host says so and suggests --headless.
 DISPLAY="" "$probe" --no-sound >/dev/null 2>"$work/nodisplay.err"
 status=$?
@@ -190,6 +205,29 @@ if [ -n "$vellorum" ]; then
         xdotool key Return
         wait_exit menu
         [ "$status" -eq 0 ] || fail "menu: exit status $status, wanted 0"
+    fi
+
+    # Paused on a text page the cube stands still; Pause again and it turns.
+    if start_window text "$vellorum" --scale 1 --no-sound -C "$sample"; then
+        xdotool key Return
+        expect_picture text-menu "$work/menu0.png" 640x480 50
+        sleep 0.2
+        xdotool key Return
+        sleep 1.5
+        xdotool key Pause
+        sleep 0.3
+        import -window "$window" "$work/text-paused1.png"
+        sleep 0.5
+        import -window "$window" "$work/text-paused2.png"
+        [ "$(compare -metric AE "$work/text-paused1.png" "$work/text-paused2.png" null: 2>&1)" = "0" ] ||
+            fail "text: the picture changed while paused"
+        xdotool key Pause
+        sleep 0.5
+        import -window "$window" "$work/text-going-on.png"
+        [ "$(compare -metric AE "$work/text-paused2.png" "$work/text-going-on.png" null: 2>&1)" != "0" ] ||
+            fail "text: the picture stood still after Pause again"
+        kill -TERM "$pid"
+        wait_exit text
     fi
 fi
 
