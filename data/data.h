@@ -1,8 +1,9 @@
-// The built-in data set: every picture, font, palette, table, caption and text
-// the program shows, in the sizes and layouts the program relies on. The bytes
-// come from the editable sources in data/ through the data-set library in
-// tools/dataset;
-// the small tables are in data/tables.h.
+// The program's data set: every picture, font, palette, table, caption and
+// text the program shows, in the sizes and layouts the program relies on.
+// These are the program's data segment: the loader fills them before the
+// program is loaded, from the data chunk of the report or with the built-in
+// set (data/builtin.h, packed from the editable sources in data/); the
+// program only reads them. The small fixed tables are in data/tables.h.
 #pragma once
 #include <cstdint>
 
@@ -10,22 +11,22 @@ namespace data {
 
 constexpr int Palette16Size = 48;
 
-extern const uint8_t MenuPalette[Palette16Size];
-extern const uint8_t TextPalette[Palette16Size];
+extern uint8_t MenuPalette[Palette16Size];
+extern uint8_t TextPalette[Palette16Size];
 
 // 91 glyphs of 8x13 for the codes 32..122, 13 bytes each, bit 7 leftmost.
 constexpr int GlyphCount = 91;
 constexpr int GlyphHeight = 13;
-extern const uint8_t GlyphFont[GlyphCount * GlyphHeight];
+extern uint8_t GlyphFont[GlyphCount * GlyphHeight];
 
 // 91 colour glyphs of 7x9 (63 bytes each): 0 transparent, 13 ink.
 constexpr int CaptionGlyphSize = 63;
-extern const uint8_t CaptionFont[GlyphCount * CaptionGlyphSize];
+extern uint8_t CaptionFont[GlyphCount * CaptionGlyphSize];
 
 // 25 rows of 41 characters, padded with spaces, no terminator.
 constexpr int MenuRows = 25;
 constexpr int MenuColumns = 41;
-extern const uint8_t MenuLabelTable[MenuRows][MenuColumns];
+extern uint8_t MenuLabelTable[MenuRows][MenuColumns];
 
 // What Enter on each menu row opens: a slide show of the list at `value` in
 // PhotoLists, the text at `value` in TextPageBlock, or nothing.
@@ -34,25 +35,25 @@ struct MenuAction {
     MenuActionKind kind;
     uint16_t value;
 };
-extern const MenuAction MenuActionTable[MenuRows];
+extern MenuAction MenuActionTable[MenuRows];
 
 // The photo lists back to back, 1-based photo numbers, each list ending in
 // 0xFF; zero behind the last list.
 constexpr int PhotoListCapacity = 2048;
-extern const uint8_t PhotoLists[PhotoListCapacity];
+extern uint8_t PhotoLists[PhotoListCapacity];
 
 // MenuBackground: 640x479, four planes of 38,320 bytes (479 rows of 80).
 constexpr int MenuPlaneSize = 38320;
-extern const uint8_t MenuBackground[4][MenuPlaneSize];
+extern uint8_t MenuBackground[4][MenuPlaneSize];
 
 // TextBanner: 640x145, planes 0..3 one behind the other, 11,600 bytes each.
 constexpr int BannerPlaneSize = 11600;
-extern const uint8_t TextBanner[4 * BannerPlaneSize];
+extern uint8_t TextBanner[4 * BannerPlaneSize];
 
-// The five texts back to back, 0xFF ending a line and 0x00 a text; the
-// 25 bytes behind the last text belong to no text.
+// The texts back to back, 0xFF ending a line and 0x00 a text; the bytes
+// behind the last text belong to no text and are zero.
 constexpr int TextPageBlockSize = 11808;
-extern const uint8_t TextPageBlock[TextPageBlockSize];
+extern uint8_t TextPageBlock[TextPageBlockSize];
 
 // The caption block: CaptionTable, bottomStrip and captionBackground as
 // built, then captionWorkBuffer and 4 bytes of loop scratch, zero at load.
@@ -63,11 +64,16 @@ constexpr int CaptionBackgroundOffset = 8748;  // 320 x 30
 constexpr int CaptionWorkBufferOffset = 18348; // 320 x 30
 constexpr int CaptionEntrySize = 76;
 constexpr int CaptionCount = 73;
-extern const uint8_t CaptionBlockImage[CaptionBlockSize]; // the block as loaded
+extern uint8_t CaptionBlockImage[CaptionBlockSize]; // the block as loaded
 
-// Console texts for DOS print string, each ending in "$", code page 437.
-extern const uint8_t StartBannerText[215];
-extern const uint8_t ExitScreenText[734];
+// Console texts for DOS print string, each ending in "$", code page 437;
+// zero behind the "$".
+constexpr int StartBannerRoom = 1024;
+constexpr int ExitScreenRoom = 2048;
+extern uint8_t StartBannerText[StartBannerRoom];
+extern uint8_t ExitScreenText[ExitScreenRoom];
+
+// The music start-up's own messages, the same whatever the report.
 extern const uint8_t NotEnoughMemoryText[23];
 extern const uint8_t FileNotFoundText[28];
 

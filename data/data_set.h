@@ -2,7 +2,7 @@
 // the music (palettes, fonts, menu labels and what each row opens, pictures,
 // texts, captions, photo lists, console texts) plus the report's title, and
 // its stored form, the data chunk that follows the photo records in a
-// report.vlt. The built-in set is one instance (data/builtin_set.h); a report
+// report.vlt. The built-in set is one instance (data/program_set.h); a report
 // of one's own is another, built by vlt from a report folder.
 //
 // The chunk, all numbers little-endian:

@@ -1,9 +1,9 @@
 // The two sixteen-colour palettes, in 6-bit DAC levels. The data-set library links
 // this file too, to tell the artist when a picture's own PNG palette shows
 // other colours than the program will.
-#include "data/data.h"
+#include "data/builtin.h"
 
-namespace data {
+namespace data::builtin {
 
 const uint8_t MenuPalette[Palette16Size] = {
     12, 12, 18, // 0 panel
@@ -43,4 +43,4 @@ const uint8_t TextPalette[Palette16Size] = {
     0,  0,  0,  // 15 unused
 };
 
-} // namespace data
+} // namespace data::builtin

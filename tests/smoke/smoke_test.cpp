@@ -1,5 +1,5 @@
-#include "data/data.h"
+#include "data/builtin.h"
 #include <gtest/gtest.h>
 TEST(Smoke, PhotoListsEndInSentinel) {
-    EXPECT_EQ(data::PhotoLists[89], 0xFF);
+    EXPECT_EQ(data::builtin::PhotoLists[89], 0xFF);
 }

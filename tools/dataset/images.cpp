@@ -3,7 +3,7 @@
 // its own palette, so a palette that differs gets a warning, not a fault.
 #include "tools/dataset/dataset.h"
 
-#include "data/data.h"
+#include "data/builtin.h"
 #include "lib/png_io.h"
 
 #include <fstream>
@@ -214,7 +214,7 @@ Bytes packMenuBackground(const Sources& sources, Report& report) {
                  report);
     checkColours(*image, path, {0, 477, Width - 1, 478}, blackOnly,
                  "rows 477 and 478 are never shown and must be colour 0", report);
-    comparePalette(*image, path, data::MenuPalette, 16, "MenuPalette", report);
+    comparePalette(*image, path, data::builtin::MenuPalette, 16, "MenuPalette", report);
     return toPlanes(*image);
 }
 
@@ -228,7 +228,7 @@ Bytes packTextBanner(const Sources& sources, Report& report) {
                  "the text banner uses colours 0..3 and 9..13 only; 6, 8 and 14 belong to the "
                  "emblem and the text",
                  report);
-    comparePalette(*image, path, data::TextPalette, 16, "TextPalette", report);
+    comparePalette(*image, path, data::builtin::TextPalette, 16, "TextPalette", report);
     return toPlanes(*image);
 }
 
