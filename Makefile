@@ -7,8 +7,13 @@ JOBS     ?= $(shell nproc)
 CMAKE    ?= cmake
 GEN      := -G Ninja
 RUNARGS  ?=
+WEBBUILD ?= $(BUILD)/web-build
+WEBOUT   ?= $(BUILD)/web
+PORT     ?= 8000
+# Debian's emcc runs its helpers with whatever node is on PATH.
+EMENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean
+.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve
 
 all: build
 
@@ -73,6 +78,19 @@ video: build
 deb: build
 	@bash scripts/install-deps.sh deb
 	cd $(BUILD) && cpack -G DEB
+
+# The page in build/web: html, script, wasm, the sample report and module.
+# The native build comes first: its tools generate the data set.
+web: build
+	@bash scripts/install-deps.sh web
+	$(EMENV) emcmake $(CMAKE) -S host/web -B $(WEBBUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBOUT) >/dev/null
+	$(EMENV) $(CMAKE) --build $(WEBBUILD) -j $(JOBS)
+
+# The page on http://localhost:$(PORT)/ for a person to try.
+serve: web
+	@echo "Open http://localhost:$(PORT)/ (Ctrl+C to stop)"
+	cd $(WEBOUT) && python3 -m http.server $(PORT) --bind 127.0.0.1
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -69,11 +69,9 @@ bool HeadlessHost::prepare(std::string& error) {
 
 bool HeadlessHost::finish(std::string& error) {
     flushConsole();
-    if (nextToken_ < options_.script.tokens.size() &&
-        options_.script.tokens[nextToken_].kind == ScriptToken::Kind::Shot && stopReason_.empty()) {
+    if (const ScriptToken* shot = script_.dueShot(); shot != nullptr && stopReason_.empty())
         hostMessage("%s was not written: the program ended before the next frame",
-                    options_.script.tokens[nextToken_].text.c_str());
-    }
+                    shot->text.c_str());
     if (frameTimes_ != nullptr) {
         bool written = std::fclose(frameTimes_) == 0;
         frameTimes_ = nullptr;
@@ -118,52 +116,18 @@ bool HeadlessHost::recordEnd(platform::Machine& machine, std::string& error) {
 }
 
 void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
-    bool shot = nextToken_ < options_.script.tokens.size() &&
-                options_.script.tokens[nextToken_].kind == ScriptToken::Kind::Shot;
-    if (options_.framesDir.empty() && !shot) return;
+    const ScriptToken* shot = script_.dueShot();
+    if (options_.framesDir.empty() && shot == nullptr) return;
     machine.scanout(*picture_);
     std::string error;
     if (!options_.framesDir.empty() &&
         !writePng(framePath(options_.framesDir, frame), *picture_, error))
         stopRun(machine, ExitHostFailed, error);
-    if (shot) {
-        const ScriptToken& token = options_.script.tokens[nextToken_];
-        if (!writePng(options_.shotsDir + "/" + token.name + ".png", *picture_, error))
+    if (shot != nullptr) {
+        if (!writePng(options_.shotsDir + "/" + shot->name + ".png", *picture_, error))
             stopRun(machine, ExitHostFailed, error);
-        ++nextToken_;
-        lastUsedFrame_ = machine.frame();
+        script_.shotTaken(machine);
     }
-}
-
-bool HeadlessHost::useTokens(platform::Machine& machine, bool atRetrace) {
-    const auto& tokens = options_.script.tokens;
-    while (nextToken_ < tokens.size()) {
-        const ScriptToken& token = tokens[nextToken_];
-        uint64_t now = machine.frame();
-        switch (token.kind) {
-        case ScriptToken::Kind::Wait:
-            if (now < lastUsedFrame_ + token.frames) return false;
-            lastUsedFrame_ += token.frames;
-            ++nextToken_;
-            break;
-        case ScriptToken::Kind::Now:
-            if (!atRetrace) return false;
-            // A full type-ahead buffer drops the key, as a PC's does.
-            machine.pressKey(token.key.scanCode, token.key.character);
-            lastUsedFrame_ = now;
-            ++nextToken_;
-            break;
-        case ScriptToken::Kind::Key:
-            if (atRetrace) return false;
-            machine.pressKey(token.key.scanCode, token.key.character);
-            lastUsedFrame_ = now;
-            ++nextToken_;
-            return true; // one key for each look
-        case ScriptToken::Kind::Shot:
-            return false; // used by the next presented frame
-        }
-    }
-    return false;
 }
 
 void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
@@ -173,7 +137,7 @@ void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     if (wav_.isOpen()) writeSound(machine);
     if (frameTimes_ != nullptr) writeFrameTime(machine, frame);
     writePicture(machine, frame);
-    useTokens(machine, true);
+    script_.use(machine, true);
 
     auto now = SteadyClock::now();
     if (started_)
@@ -190,7 +154,7 @@ void HeadlessHost::onRetrace(platform::Machine& machine, uint64_t frame) {
 }
 
 void HeadlessHost::onKeyWanted(platform::Machine& machine) {
-    if (!useTokens(machine, false) && nextToken_ >= options_.script.tokens.size())
+    if (!script_.use(machine, false) && script_.usedUp())
         stopRun(machine, ExitStopped, "the key script is used up and the program waits for a key");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "host/host_common.h"
 #include "host/options.h"
+#include "host/script_player.h"
 #include "host/wav_file.h"
 
 #include <cstdio>
@@ -38,17 +39,13 @@ class HeadlessHost : public ConsoleHost {
     void writeSound(platform::Machine& machine);
     void writePicture(platform::Machine& machine, uint64_t frame);
     void writeFrameTime(platform::Machine& machine, uint64_t frame);
-    // Uses the tokens that are due at a retrace (atRetrace) or when the
-    // program looks for a key; true when it typed a key for the program.
-    bool useTokens(platform::Machine& machine, bool atRetrace);
 
     Options options_;
     std::unique_ptr<platform::Picture> picture_;
     WavWriter wav_;
     std::FILE* frameTimes_ = nullptr; // --frame-times
     std::vector<int16_t> soundBuffer_;
-    size_t nextToken_ = 0;
-    uint64_t lastUsedFrame_ = 0; // the frame at which the token before the current one was used
+    ScriptPlayer script_{options_.script};
     RunStats stats_;
     SteadyClock::time_point frameStart_;
     bool started_ = false;

@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh bench      also what the benchmarks need
 #   scripts/install-deps.sh fuzz video deb
 #   scripts/install-deps.sh check      clang, clang-format and shellcheck for CI
+#   scripts/install-deps.sh web        Emscripten, chromium and libxmp's source for make web
 set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
@@ -22,9 +23,35 @@ for group in "$@"; do
     video) pkgs+=(ffmpeg) ;;
     deb)   pkgs+=(dpkg-dev file desktop-file-utils) ;;
     art)   pkgs+=(python3-pil python3-numpy fonts-dejavu-core) ;;
+    web)   pkgs+=(emscripten chromium dpkg-dev python3); want_xmp_source=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
+
+# The web build compiles libxmp from Debian's source package, unpacked here.
+xmp_source_dir=/usr/src/vellorum
+fetch_xmp_source() {
+  [ "${want_xmp_source:-0}" = 1 ] || return 0
+  compgen -G "$xmp_source_dir/libxmp-*/configure" >/dev/null && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The web build needs libxmp's source package. As root, run: $0 web" >&2
+    exit 1
+  fi
+  # apt-get source needs a deb-src line for the suites the system uses.
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    cat > /etc/apt/sources.list.d/vellorum-src.sources <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    apt-get update -qq
+  fi
+  mkdir -p "$xmp_source_dir"
+  (cd "$xmp_source_dir" && apt-get source -qq libxmp)
+}
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -32,7 +59,10 @@ for p in "${pkgs[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  fetch_xmp_source
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
@@ -43,3 +73,4 @@ else
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
+fetch_xmp_source

@@ -1,0 +1,28 @@
+/* The module formats of the web build: libxmp's table of loaders, cut down to
+ * the tracker modules the sound card plays (31-sample modules with their
+ * channel tags, Startrekker's FLT, and the untagged 15-sample kind). Linked before libxmp, it
+ * stands in for the library's own table, so the loaders of formats the program never meets stay out
+ * of the download. */
+#include <stddef.h>
+
+#include "format.h"
+
+extern const struct format_loader libxmp_loader_mod;
+extern const struct format_loader libxmp_loader_flt;
+extern const struct format_loader libxmp_loader_st;
+
+const struct format_loader* const format_loaders[] = {
+    &libxmp_loader_mod,
+    &libxmp_loader_flt,
+    &libxmp_loader_st,
+    NULL,
+};
+
+const char* const* format_list(void) {
+    static const char* names[4];
+    if (names[0] == NULL) {
+        for (int i = 0; format_loaders[i] != NULL; i++)
+            names[i] = format_loaders[i]->name;
+    }
+    return names;
+}

@@ -1,0 +1,232 @@
+#include "host/web/web_host.h"
+
+#include "host/host_common.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+// The page's side of the host: page.js fills Module.page with these.
+// clang-format off
+EM_JS(void, pagePresent, (const void* rgba, int width, int height), {
+    Module.page.present(rgba, width, height);
+});
+EM_JS(void, pageShot, (const char* name, double frame), {
+    Module.page.shot(UTF8ToString(name), frame);
+});
+EM_JS(void, pageSound, (const int16_t* stereo, int frames), {
+    Module.page.sound(stereo, frames);
+});
+EM_JS(void, pageMessage, (const char* kind, const char* text), {
+    Module.page.message(UTF8ToString(kind), UTF8ToString(text));
+});
+EM_JS(void, pageConsole, (const char* text), {
+    Module.page.console(UTF8ToString(text));
+});
+EM_JS(double, pageClock, (), {
+    return Module.page.clock;
+});
+// Yields to the browser until its next animation frame; returns that frame's time.
+EM_ASYNC_JS(double, nextAnimationFrame, (), {
+    return await new Promise(resolve => requestAnimationFrame(time => {
+        Module.page.clock = time;
+        resolve(time);
+    }));
+});
+// clang-format on
+
+namespace host {
+namespace {
+
+WebStats stats;
+
+// Keys the page typed, taken by the machine at its next retrace. Sixteen
+// is more than a person types in one frame; the BIOS holds fifteen anyway.
+constexpr int KeyQueueSize = 16;
+PcKey keyQueue[KeyQueueSize];
+int keysQueued = 0;
+
+bool soundWanted = false;
+
+constexpr double FrameMs = 1000.0 / 60.0;
+// Far behind (the tab was hidden, the machine was suspended): the clock
+// starts afresh rather than rushing to catch up.
+constexpr double RebaseAfterMs = 100.0;
+// Retraces are placed half a frame away from the browser's frames, so that
+// the small jitter of animation frames never shows one picture twice.
+constexpr double PhaseMs = FrameMs / 2;
+
+} // namespace
+
+const WebStats& webStats() {
+    return stats;
+}
+
+WebHost::WebHost(const KeyScript& script)
+    : script_(script), scripted_(!script.tokens.empty()),
+      picture_(std::make_unique<platform::Picture>()),
+      rgba_(platform::Picture::MaxWidth * platform::Picture::MaxHeight) {
+    stats = WebStats{};
+    keysQueued = 0;
+}
+
+WebHost::~WebHost() = default;
+
+void WebHost::endTurn() {
+    if (changedThisTurn_ > 1) stats.picturesLost += static_cast<uint64_t>(changedThisTurn_ - 1);
+    changedThisTurn_ = 0;
+    double busy = emscripten_get_now() - turnStart_;
+    stats.busiestTurnMs = std::max(stats.busiestTurnMs, busy);
+}
+
+void WebHost::pace(platform::Machine& machine) {
+    const double virtualMs = static_cast<double>(machine.timePicoseconds()) / 1e9;
+    double clock = pageClock();
+    if (!paced_) {
+        paced_ = true;
+        origin_ = clock - virtualMs - PhaseMs;
+        turnStart_ = emscripten_get_now();
+    }
+    while (origin_ + virtualMs > clock) {
+        endTurn();
+        double before = clock;
+        clock = nextAnimationFrame();
+        turnStart_ = emscripten_get_now();
+        if (clock - before > FrameMs * 1.5 && clock - before < RebaseAfterMs) ++stats.browserLate;
+        if (webStopWanted()) machine.stop(ExitRestarted);
+    }
+    if (clock - (origin_ + virtualMs) > RebaseAfterMs) origin_ = clock - virtualMs - PhaseMs;
+}
+
+void WebHost::present(platform::Machine& machine, bool force) {
+    if (!force && shownOnce_ && !machine.pictureChanged()) return;
+    machine.scanout(*picture_);
+    const platform::Picture& picture = *picture_;
+    const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    // 0x00RRGGBB to the canvas's R, G, B, A bytes.
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t p = picture.pixels[i];
+        rgba_[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    pagePresent(rgba_.data(), picture.width, picture.height);
+    if (!shownOnce_) stats.firstPictureMs = emscripten_get_now();
+    shownOnce_ = true;
+    ++changedThisTurn_;
+    ++stats.picturesShown;
+}
+
+void WebHost::takeKeys(platform::Machine& machine) {
+    for (int i = 0; i < keysQueued; ++i)
+        machine.pressKey(keyQueue[i].scanCode, keyQueue[i].character);
+    keysQueued = 0;
+}
+
+void WebHost::playSound(platform::Machine& machine) {
+    const uint64_t due = sampleFramesAt(machine.timePicoseconds());
+    if (!soundWanted) {
+        soundOn_ = false;
+        return;
+    }
+    if (!soundOn_) {
+        // The sound starts now; what went before was never heard.
+        soundOn_ = true;
+        soundFrames_ = due;
+        sound_.resize(4096 * 2);
+    }
+    while (soundFrames_ < due) {
+        size_t count = static_cast<size_t>(std::min<uint64_t>(due - soundFrames_, 4096));
+        machine.renderAudio(sound_.data(), count);
+        pageSound(sound_.data(), static_cast<int>(count));
+        soundFrames_ += count;
+    }
+}
+
+void WebHost::onRetrace(platform::Machine& machine, uint64_t frame) {
+    ++stats.framesEmulated;
+    pace(machine);
+    // The order of the headless host: the picture (and a shot of it), then
+    // the tokens due at this retrace.
+    const ScriptToken* shot = script_.dueShot();
+    present(machine, shot != nullptr);
+    if (shot != nullptr) {
+        pageShot(shot->name.c_str(), static_cast<double>(frame));
+        script_.shotTaken(machine);
+    }
+    script_.use(machine, true);
+    takeKeys(machine);
+    playSound(machine);
+}
+
+void WebHost::onKeyWanted(platform::Machine& machine) {
+    if (script_.use(machine, false) || !scripted_ || !script_.usedUp() || toldScriptEnded_) return;
+    toldScriptEnded_ = true;
+    pageMessage("script", "The key script has ended; the keyboard is yours.");
+}
+
+void WebHost::onConsoleOutput(const uint8_t* text, size_t count) {
+    consoleLine_ += console_.convert(text, count);
+    for (size_t end = consoleLine_.find('\n'); end != std::string::npos;
+         end = consoleLine_.find('\n')) {
+        pageConsole(consoleLine_.substr(0, end).c_str());
+        consoleLine_.erase(0, end + 1);
+    }
+}
+
+void WebHost::flushConsole() {
+    consoleLine_ += console_.flush();
+    if (!consoleLine_.empty()) pageConsole(consoleLine_.c_str());
+    consoleLine_.clear();
+}
+
+void WebHost::onDiagnostic(const char* line) {
+    pageMessage("error", line);
+}
+
+} // namespace host
+
+extern "C" {
+
+// A key from the page by its USB HID usage (the scan codes SDL uses too) and
+// the modifiers (bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num Lock).
+// Returns 1 when the PC keyboard has that key, so the page keeps it from the browser.
+EMSCRIPTEN_KEEPALIVE int vellorum_key(int usage, int modifiers) {
+    host::KeyModifiers mods;
+    mods.shift = (modifiers & 1) != 0;
+    mods.ctrl = (modifiers & 2) != 0;
+    mods.alt = (modifiers & 4) != 0;
+    mods.capsLock = (modifiers & 8) != 0;
+    mods.numLock = (modifiers & 16) != 0;
+    auto key = host::pcKeyBySdlScancode(usage, mods);
+    if (!key) return 0;
+    if (host::keysQueued < host::KeyQueueSize) host::keyQueue[host::keysQueued++] = *key;
+    return 1;
+}
+
+// The page has started (1) or stopped (0) its sound output.
+EMSCRIPTEN_KEEPALIVE void vellorum_sound(int on) {
+    host::soundWanted = on != 0;
+}
+
+// The run's statistics, by number (see WebStats).
+EMSCRIPTEN_KEEPALIVE double vellorum_stat(int which) {
+    const host::WebStats& s = host::stats;
+    switch (which) {
+    case 0:
+        return static_cast<double>(s.framesEmulated);
+    case 1:
+        return static_cast<double>(s.picturesShown);
+    case 2:
+        return static_cast<double>(s.picturesLost);
+    case 3:
+        return static_cast<double>(s.browserLate);
+    case 4:
+        return s.firstPictureMs;
+    case 5:
+        return s.busiestTurnMs;
+    default:
+        return 0;
+    }
+}
+
+} // extern "C"

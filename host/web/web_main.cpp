@@ -1,0 +1,73 @@
+// vellorum in a browser page: waits for the page to name the folder of a
+// report (and a key script), runs the program on it, and waits again. A new
+// request ends the run in progress at its next retrace.
+#include "host/web/web_host.h"
+#include "shell/shell.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+// clang-format off
+EM_ASYNC_JS(void, pageWaitForStart, (), {
+    await new Promise(resolve => { Module.page.startWaiter = resolve; });
+});
+EM_JS(void, pageEnded, (int status), {
+    Module.page.ended(status);
+});
+// clang-format on
+
+namespace {
+
+bool pending = false;
+std::string pendingDirectory;
+host::KeyScript pendingScript;
+
+} // namespace
+
+bool host::webStopWanted() {
+    return pending;
+}
+
+extern "C" {
+
+// Starts the program in `directory` with this key script (may be empty).
+// Returns "" or, for a script with a bad token, what is wrong with it.
+EMSCRIPTEN_KEEPALIVE const char* vellorum_start(const char* directory, const char* script) {
+    static std::string error;
+    host::KeyScript parsed;
+    error.clear();
+    if (!host::parseKeyScript(script, parsed, error)) return error.c_str();
+    pendingDirectory = directory;
+    pendingScript = std::move(parsed);
+    pending = true;
+    EM_ASM({
+        if (Module.page.startWaiter) {
+            const wake = Module.page.startWaiter;
+            Module.page.startWaiter = null;
+            wake();
+        }
+    });
+    return "";
+}
+
+} // extern "C"
+
+int main() {
+    for (;;) {
+        if (!pending) pageWaitForStart();
+        pending = false;
+        const host::KeyScript script = std::move(pendingScript);
+        host::WebHost webHost(script);
+        platform::MachineConfig config;
+        config.currentDirectory = pendingDirectory;
+        config.renderSound = true; // mixed only while the page pulls sound
+        int status = 0;
+        {
+            platform::Machine machine(webHost, config);
+            status = machine.run(loadProgram, programEntry);
+        }
+        webHost.flushConsole();
+        if (!pending) pageEnded(status);
+    }
+}

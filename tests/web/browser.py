@@ -1,0 +1,174 @@
+"""Drives Debian's chromium, headless, through the DevTools protocol over a
+pipe (--remote-debugging-pipe), and serves a folder on localhost: what the
+web tests and the web benchmark share. Standard library only."""
+
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+CHROMIUM = os.environ.get("CHROMIUM", "/usr/bin/chromium")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Every request sees the files as they are now.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+class Server:
+    """A static file server for `folder` on a free localhost port."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path=""):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Browser:
+    """One headless chromium with one page; events are kept in self.events."""
+
+    def __init__(self, width=1366, height=1024, extra_flags=()):
+        if not os.path.exists(CHROMIUM):
+            raise RuntimeError("no chromium at %s: run scripts/install-deps.sh web" % CHROMIUM)
+        self.profile = tempfile.mkdtemp(prefix="vellorum-chromium-")
+        to_chrome_r, to_chrome_w = os.pipe()
+        from_chrome_r, from_chrome_w = os.pipe()
+
+        def child_fds():
+            # Chromium reads commands from fd 3 and writes replies to fd 4.
+            reads, writes = os.dup(to_chrome_r), os.dup(from_chrome_w)
+            os.dup2(reads, 3)
+            os.dup2(writes, 4)
+
+        flags = [
+            CHROMIUM, "--headless=new", "--remote-debugging-pipe", "--no-sandbox",
+            "--no-first-run", "--no-default-browser-check", "--disable-extensions",
+            "--disable-background-networking", "--disable-sync", "--mute-audio",
+            "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
+        ] + list(extra_flags)
+        self.process = subprocess.Popen(
+            flags, preexec_fn=child_fds, pass_fds=(3, 4),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self.writer = os.fdopen(to_chrome_w, "wb", buffering=0)
+        self.reader = os.fdopen(from_chrome_r, "rb", buffering=0)
+        self.pending = b""
+        self.next_id = 0
+        self.events = []
+        self.session = None
+        target = self.call("Target.createTarget", {"url": "about:blank"}, browser=True)
+        attached = self.call("Target.attachToTarget",
+                             {"targetId": target["targetId"], "flatten": True}, browser=True)
+        self.session = attached["sessionId"]
+        for domain in ("Page", "Runtime", "Log"):
+            self.call(domain + ".enable")
+
+    def _read_message(self):
+        while b"\0" not in self.pending:
+            chunk = self.reader.read(1 << 16)
+            if not chunk:
+                raise ProtocolError("chromium closed the pipe")
+            self.pending += chunk
+        message, self.pending = self.pending.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, browser=False):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if self.session and not browser:
+            message["sessionId"] = self.session
+        self.writer.write(json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read_message()
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise ProtocolError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            if "method" in reply:
+                self.events.append(reply)
+
+    def evaluate(self, expression, timeout=30):
+        """The value of a JavaScript expression (promises awaited)."""
+        result = self.call("Runtime.evaluate", {
+            "expression": expression, "awaitPromise": True, "returnByValue": True,
+            "timeout": timeout * 1000})
+        if "exceptionDetails" in result:
+            raise ProtocolError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Polls until the expression is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError("timed out waiting for " + expression)
+            time.sleep(interval)
+
+    def navigate(self, url):
+        self.call("Page.navigate", {"url": url})
+
+    def console_errors(self):
+        """Console errors, uncaught exceptions and failed loads seen so far."""
+        self.evaluate("0")  # collects the events that came meanwhile
+        errors = []
+        for event in self.events:
+            method, params = event["method"], event.get("params", {})
+            if method == "Runtime.consoleAPICalled" and params.get("type") == "error":
+                errors.append(" ".join(str(a.get("value", a.get("description", "")))
+                                       for a in params.get("args", [])))
+            elif method == "Runtime.exceptionThrown":
+                errors.append(str(params.get("exceptionDetails", {}).get("exception", {})
+                                  .get("description", params)))
+            elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+                errors.append(params["entry"].get("text", ""))
+        return errors
+
+    def pids(self):
+        """The browser's process and all its children."""
+        found = [self.process.pid]
+        for pid in found:
+            try:
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    found += [int(p) for p in f.read().split()]
+            except OSError:
+                pass
+        return found
+
+    def close(self):
+        try:
+            self.call("Browser.close", browser=True)
+        except (ProtocolError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
