@@ -31,13 +31,14 @@
 #include "photo/photo.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
+#include "support/photo_files.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t RecordBytes = 64778;
-constexpr int Photos = 73;
+using test::Photos;
 constexpr int16_t LongestListIndex = 7; // the classroom list of eight photos
 
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -64,41 +65,36 @@ long residentKilobytes() {
 // values 0..63; now and then an odd one (palette bytes of any value in a few
 // records, a record missing at the end, or a file cut inside a record).
 std::string writePhotoFile(const fs::path& file, std::mt19937& random, int run) {
-    std::vector<uint8_t> bytes(RecordBytes * Photos);
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        const uint32_t r = random();
-        std::memcpy(&bytes[i], &r, std::min<size_t>(4, bytes.size() - i));
-    }
-    for (int n = 0; n < Photos; ++n)
-        for (size_t i = 10; i < 778; ++i)
-            bytes[RecordBytes * n + i] &= 0x3F;
+    using test::PhotoRecordBytes, test::PhotoPaletteOffset, test::PhotoPixelOffset;
+    test::Bytes bytes = test::randomPhotoFile(random);
     std::string kind = "random";
     if (run % 4 == 3) {
         switch (random() % 3) {
         case 0:
             for (int k = 0; k < 5; ++k) {
                 const size_t record = random() % Photos;
-                for (size_t i = 10; i < 778; ++i)
-                    bytes[RecordBytes * record + i] |= static_cast<uint8_t>(random() & 0xC0);
+                for (size_t i = PhotoPaletteOffset; i < PhotoPixelOffset; ++i)
+                    bytes[PhotoRecordBytes * record + i] |= static_cast<uint8_t>(random() & 0xC0);
             }
             kind = "palette values above 63 in five records";
             break;
         case 1:
-            bytes.resize(RecordBytes * (Photos - 1));
+            bytes.resize(PhotoRecordBytes * (Photos - 1));
             kind = "72 records";
             break;
         default: {
             const size_t records = 1 + random() % (Photos - 1);
-            bytes.resize(RecordBytes * records + random() % RecordBytes);
+            bytes.resize(PhotoRecordBytes * records + random() % PhotoRecordBytes);
             kind = "cut at byte " + std::to_string(bytes.size());
             break;
         }
         }
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) fail("cannot write %s", file.c_str());
+    try {
+        test::writeFile(file, bytes);
+    } catch (const std::exception& e) {
+        fail("%s", e.what());
+    }
     return kind;
 }
 
@@ -213,9 +209,8 @@ class SoakHost : public platform::Host {
 };
 
 int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
-    char pattern[] = "/tmp/vellorum-soak-XXXXXX";
-    if (!mkdtemp(pattern)) fail("mkdtemp failed");
-    const fs::path dir = pattern;
+    const test::ScratchDirectory scratch;
+    const fs::path& dir = scratch.path();
     std::error_code error;
     fs::copy_file(sampleDir / "amu-liz.mod", dir / "amu-liz.mod", error);
     if (error) fail("no sample module in %s: %s", sampleDir.c_str(), error.message().c_str());
@@ -262,7 +257,6 @@ int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    fs::remove_all(dir, error);
 
     // Memory: flat after the first fifth of the run.
     const size_t warm = rss.size() / 5;

@@ -1,20 +1,16 @@
 // The built data set as the program reaches it: pieces found by offset
 // inside their blocks, sentinels where the readers stop, and the tables the
-// emblem computes with. A piece whose source is still missing is skipped.
+// emblem computes with.
+#include "data/builtin.h"
 #include "data/data.h"
 #include "data/tables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-
-bool sourceExists(const std::string& relative) {
-    return std::filesystem::exists(std::string(VELLORUM_SOURCE_DIR) + "/data/" + relative);
-}
 
 TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
     // Offsets the menu rows hand to the reader, and each text's length.
@@ -28,7 +24,6 @@ TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
                  {"texts/report.txt", 5703, 6080}};
     for (const auto& t : texts) {
         SCOPED_TRACE(t.file);
-        if (!sourceExists(t.file)) continue;
         const uint8_t* text = data::TextPageBlock + t.offset;
         EXPECT_EQ(std::count(text, text + t.bytes, 0x00), 1) << "a zero byte inside the text";
         EXPECT_EQ(text[t.bytes - 2], 0xFF);
@@ -39,26 +34,18 @@ TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
     }
     EXPECT_TRUE(std::all_of(data::TextPageBlock + 11783, data::TextPageBlock + 11808,
                             [](uint8_t b) { return b == 0; }));
-    if (sourceExists("texts/about.txt")) {
-        EXPECT_EQ(std::count(data::TextPageBlock + 2987, data::TextPageBlock + 4886, 126), 1);
-    }
+    EXPECT_EQ(std::count(data::TextPageBlock + 2987, data::TextPageBlock + 4886, 126), 1);
 }
 
 TEST(DataSet, CaptionBlockPiecesSitAtTheirOffsets) {
     const uint8_t* block = data::CaptionBlockImage;
-    if (sourceExists("captions.txt")) {
-        for (int i = 0; i < data::CaptionCount * data::CaptionEntrySize; ++i)
-            ASSERT_TRUE(block[i] >= 32 && block[i] <= 122) << "caption byte " << i;
-    }
+    for (int i = 0; i < data::CaptionCount * data::CaptionEntrySize; ++i)
+        ASSERT_TRUE(block[i] >= 32 && block[i] <= 122) << "caption byte " << i;
     auto stripColours = [](const uint8_t* from, int count) {
         return std::all_of(from, from + count, [](uint8_t c) { return c >= 1 && c <= 13; });
     };
-    if (sourceExists("art/bottom_strip.png")) {
-        EXPECT_TRUE(stripColours(block + data::BottomStripOffset, 3200));
-    }
-    if (sourceExists("art/caption_background.png")) {
-        EXPECT_TRUE(stripColours(block + data::CaptionBackgroundOffset, 9600));
-    }
+    EXPECT_TRUE(stripColours(block + data::BottomStripOffset, 3200));
+    EXPECT_TRUE(stripColours(block + data::CaptionBackgroundOffset, 9600));
     // The work buffer and the 4 scratch bytes behind it start out zero.
     EXPECT_TRUE(std::all_of(block + data::CaptionWorkBufferOffset, block + data::CaptionBlockSize,
                             [](uint8_t b) { return b == 0; }));
@@ -66,7 +53,6 @@ TEST(DataSet, CaptionBlockPiecesSitAtTheirOffsets) {
 }
 
 TEST(DataSet, MenuLabelsHaveBlankRowsBetweenTheGroups) {
-    if (!sourceExists("menu.txt")) GTEST_SKIP() << "no menu yet";
     for (int row = 0; row < data::MenuRows; ++row) {
         const std::string text(data::MenuLabelTable[row], data::MenuLabelTable[row] + 41);
         const bool blank = text == std::string(41, ' ');
@@ -77,7 +63,6 @@ TEST(DataSet, MenuLabelsHaveBlankRowsBetweenTheGroups) {
 }
 
 TEST(DataSet, MenuBackgroundKeepsItsHiddenRowsAndTheLabelPlaneClear) {
-    if (!sourceExists("art/menu_background.png")) GTEST_SKIP() << "no menu background yet";
     for (int plane = 0; plane < 4; ++plane) {
         const uint8_t* p = data::MenuBackground[plane];
         EXPECT_TRUE(std::all_of(p + 477 * 80, p + 479 * 80, [](uint8_t b) { return b == 0; }));
@@ -98,17 +83,24 @@ TEST(DataSet, ConsoleTextsEndInDollarAndHoldNoOtherOne) {
                  {nullptr, data::NotEnoughMemoryText, 23},
                  {nullptr, data::FileNotFoundText, 28}};
     for (const auto& t : texts) {
-        if (t.file && !sourceExists(t.file)) continue;
+        SCOPED_TRACE(t.file ? t.file : "built in");
         EXPECT_EQ(std::find(t.text, t.text + t.size, '$') - t.text, t.size - 1);
     }
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data::NotEnoughMemoryText), 23),
               "    Not enough memory!$");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data::FileNotFoundText), 28),
               "    File or path not found!$");
-    if (sourceExists("console/start_banner.txt")) {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data::StartBannerText) + 147, 68),
-                  "Enter Gravis Ultrasound Base Port, or [ENTER] for no music. [2x0h]:$");
-    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data::StartBannerText) + 147, 68),
+              "Enter Gravis Ultrasound Base Port, or [ENTER] for no music. [2x0h]:$");
+}
+
+// The slide show reads a list up to its 0xFF: the last list, before the
+// zeros behind it, must have one too.
+TEST(DataSet, PhotoListsEndInTheirSentinel) {
+    const uint8_t* lists = data::builtin::PhotoLists;
+    const uint8_t* end = std::find(lists, lists + data::PhotoListCapacity, uint8_t{0});
+    ASSERT_NE(end, lists);
+    EXPECT_EQ(end[-1], 0xFF);
 }
 
 TEST(DataSet, PalettesFadeInTheirStatedNumberOfSteps) {

@@ -1,6 +1,7 @@
 // The data set's rules, each shown firing on a source broken in one place, with
 // the file and the line it names; and the bytes it makes of valid sources.
 #include "fixtures.h"
+#include "support/case_names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +57,7 @@ struct GlyphCase {
     int row;
     const char* rowText;
     const char* fault; // "" when the drawing is allowed
+    friend void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GlyphFontRule : public testing::TestWithParam<GlyphCase> {};
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GlyphCase{"SpaceWithInk", ' ', 6, "....#...", "space glyph must be empty"},
                     GlyphCase{"ForeignCharacter", 'B', 3, "..#x....", "'x' in column 3"},
                     GlyphCase{"ShortRow", 'B', 3, "..#....", "has 7 characters, need 8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(GlyphFont, PacksRowsTopFirstWithBitSevenLeftmost) {
     SourceTree tree;
@@ -190,6 +192,7 @@ struct PictureCase {
     int x, y;
     uint8_t colour;
     const char* fault;
+    friend void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PictureRule : public testing::TestWithParam<PictureCase> {};
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"BannerGold", "text_banner.png", 640, 145, 2, 5, 5, 13, ""},
         PictureCase{"StripBlack", "bottom_strip.png", 320, 10, 4, 319, 9, 0, "0; "},
         PictureCase{"BackdropPhotoColour", "caption_background.png", 320, 30, 4, 0, 0, 14, "14; "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
     SourceTree tree;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,15 +39,6 @@ RunResult runPattern(void (*entry)(), std::vector<std::string> options,
 
 class HeadlessRun : public testing::Test {
   protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellorum_headless_" +
-                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string path(const std::string& name) const { return (folder / name).string(); }
 
     static void expectPicture(const std::string& file, const std::vector<uint16_t>& keys) {
@@ -70,7 +63,8 @@ class HeadlessRun : public testing::Test {
         return names;
     }
 
-    fs::path folder;
+    test::ScratchDirectory scratch; // one per test: ctest runs the tests side by side
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(HeadlessRun, ScriptedKeysReachTheProgramAndFramesShowThem) {

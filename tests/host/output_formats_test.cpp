@@ -13,11 +13,14 @@
 #include <iterator>
 #include <memory>
 
+#include "support/scratch_directory.h"
+
 namespace host {
 namespace {
 
 std::string temporaryPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
+    static const test::ScratchDirectory scratch;
+    return (scratch / name).string();
 }
 
 TEST(ConsoleText, BoxAndBlockCharactersBecomeUtf8) {

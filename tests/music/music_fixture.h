@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/music.h"
 #include "platform/music_card.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 #include "tools/modgen/mod_writer.h"
 
@@ -53,21 +54,10 @@ inline std::vector<uint8_t> bytesOf(const modwriter::Module& m) {
 
 class MusicTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = std::filesystem::path(::testing::TempDir()) / ("vellorum_music_" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        config.currentDirectory = dir.string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { config.currentDirectory = dir.path().string(); }
 
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        test::writeFile(dir / name, bytes);
     }
 
     // Runs `body` as the program on a machine with this test's configuration.
@@ -122,7 +112,7 @@ class MusicTest : public ::testing::Test {
         return all;
     }
 
-    std::filesystem::path dir;
+    test::ScratchDirectory dir;
     platform::MachineConfig config;
     test::TestHost host;
 };

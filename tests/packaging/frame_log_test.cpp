@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -42,16 +44,6 @@ FrameLog readFrameLog(const fs::path& path) {
 
 class FrameLogRun : public testing::Test {
   protected:
-    void SetUp() override {
-        // One folder per test: ctest runs the tests of a file side by side.
-        folder = fs::temp_directory_path() /
-                 ("vellorum_frame_log_" +
-                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), {"vellorum", "--headless", "-C", VELLORUM_SAMPLE_DIR});
         host::ProgramImage program{loadProgram, programEntry, "report.vlt"};
@@ -63,13 +55,12 @@ class FrameLogRun : public testing::Test {
         return status;
     }
 
-    fs::path folder;
+    test::ScratchDirectory scratch; // one per test: ctest runs the tests side by side
+    const fs::path& folder = scratch.path();
     std::string stderrText;
 };
 
 TEST_F(FrameLogRun, LogsEveryFrameAtItsModesRateAndTheExitScreen) {
-    if (!fs::exists(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt"))
-        GTEST_SKIP() << "no sample report";
     const fs::path log = folder / "times.txt", end = folder / "end.png", frames = folder / "frames";
     // The prompt in text mode, the menu in mode 12h, a slide show, and out.
     ASSERT_EQ(

@@ -8,14 +8,14 @@
 
 namespace {
 
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 
 uint32_t shown(uint8_t r, uint8_t g, uint8_t b) {
     auto level = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
     return level(r) << 16 | level(g) << 8 | level(b);
 }
 
-// The colour of palette entry e in the test photo n (see writePhotoFile).
+// The colour of palette entry e in the test photo n (see test::photoFile).
 uint32_t photoColour(int photo, int entry) {
     return shown(static_cast<uint8_t>(entry % 64), static_cast<uint8_t>(photo % 64),
                  static_cast<uint8_t>(63 - entry % 64));
@@ -43,7 +43,7 @@ void expectPhotoPicture(const std::string& file, int photo, int firstPhoto) {
             if (y < 30)
                 expected = photoColour(firstPhoto, captionIndexAt(photo, x, y));
             else if (y < 230)
-                expected = photoColour(photo, fixture::pixelOf(photo));
+                expected = photoColour(photo, test::pixelOf(photo));
             else
                 expected = photoColour(
                     firstPhoto,
@@ -55,7 +55,7 @@ void expectPhotoPicture(const std::string& file, int photo, int firstPhoto) {
 
 TEST(HeadlessSlideShow, PhotosInTheirOwnColoursUnderStripsInTheFirstPhotosColours) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 27);
+    test::writeFile(dir / "report.vlt", test::photoFile(27));
     const std::string shots = (dir.path() / "shots").string();
     // Row 13 shows photos 26 and 27. Menu fade-out 39 frames, reveal 32,
     // transition 49.

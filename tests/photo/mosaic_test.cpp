@@ -37,6 +37,7 @@ TEST_P(MosaicTest, EveryPixelTakesItsBlocksTopLeftColour) {
 
 // 1 is the photo itself; 33 has a last band of 2 rows (top 198) and a last
 // block of 23 columns (left 297); 7 cuts neither side evenly; 32 is the reveal's start.
-INSTANTIATE_TEST_SUITE_P(BlockSizes, MosaicTest, ::testing::Values(1, 7, 32, 33));
+INSTANTIATE_TEST_SUITE_P(BlockSizes, MosaicTest, ::testing::Values(1, 7, 32, 33),
+                         [](const auto& info) { return "Block" + std::to_string(info.param); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The photo file: counting a list, finding a record by its 32-bit offset,
 // and every failure of the file ending the program through the shutdown.
 #include "../shell/program_fixture.h"
+#include "support/case_names.h"
 
 #include "data/data.h"
 #include "photo/photo.h"
@@ -9,7 +10,7 @@
 namespace {
 
 using fixture::Program;
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 
 TEST(LastPhotoIndex, OfEveryBuiltInListAndOfAOnePhotoList) {
     const int expected[17] = {3, 3, 3, 3, 3, 4, 1, 5, 6, 3, 2, 3, 3, 2, 1, 7, 4};
@@ -25,7 +26,7 @@ TEST(LastPhotoIndex, OfEveryBuiltInListAndOfAOnePhotoList) {
 
 TEST(LoadPhoto, PhotoSeventyThreeIsFoundBeyondSixteenBitsOfOffset) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 73);
+    test::writeFile(dir / "report.vlt", test::photoFile(73));
     Program program(dir.path());
     const uint8_t list[] = {73, 0xFF};
     program.run([&] {
@@ -42,8 +43,8 @@ TEST(LoadPhoto, PhotoSeventyThreeIsFoundBeyondSixteenBitsOfOffset) {
         ASSERT_EQ(photoPalette[3 * e + 1], 73 % 64) << "the header was overwritten by the palette";
         ASSERT_EQ(photoPalette[3 * e + 2], 63 - e);
     }
-    EXPECT_EQ(photoPixels[0], fixture::pixelOf(73));
-    EXPECT_EQ(photoPixels[63999], fixture::pixelOf(73));
+    EXPECT_EQ(photoPixels[0], test::pixelOf(73));
+    EXPECT_EQ(photoPixels[63999], test::pixelOf(73));
     EXPECT_EQ(program.machine->dos().openFiles(), 0) << "closed after every load";
 }
 
@@ -108,6 +109,7 @@ struct ShortFileCase {
     std::vector<uint16_t> keys;
     int framesPresented; // before the load that fails
     const char* diagnostic;
+    friend void PrintTo(const ShortFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShortFileTest : public ::testing::TestWithParam<ShortFileCase> {};
@@ -115,7 +117,9 @@ class ShortFileTest : public ::testing::TestWithParam<ShortFileCase> {};
 TEST_P(ShortFileTest, AShortReadEndsTheProgramAndSaysWhichRecord) {
     const ShortFileCase& c = GetParam();
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", c.records, c.cutAt);
+    test::Bytes file = test::photoFile(c.records);
+    if (c.cutAt) file.resize(c.cutAt);
+    test::writeFile(dir / "report.vlt", file);
     const Ending ending = runUntilTheEnd(dir, c.keys);
     EXPECT_EQ(ending.status, 0);
     EXPECT_TRUE(ending.credits);
@@ -124,7 +128,7 @@ TEST_P(ShortFileTest, AShortReadEndsTheProgramAndSaysWhichRecord) {
     EXPECT_EQ(ending.diagnostics[0], c.diagnostic);
 }
 
-constexpr uint64_t Record27 = 26ull * fixture::RecordBytes; // 1,684,228
+constexpr uint64_t Record27 = 26ull * test::PhotoRecordBytes; // 1,684,228
 
 std::vector<uint16_t> withPlus(std::vector<uint16_t> keys) {
     keys.push_back(Equals);
@@ -151,6 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShortFileCase{"FirstPhotoOfAShowCutShort", 27, Record27 - 5000, OpenRowThirteen, 0,
                       "report.vlt: photo 26 is cut short: the record at byte 1619450 gave 59000 "
                       "of 64000 pixel bytes; the file is 1679228 bytes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 } // namespace

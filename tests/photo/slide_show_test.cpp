@@ -2,6 +2,7 @@
 // frame by frame, the navigation at the ends of a list, the palette entries
 // that reach the DAC, the strips on both pages and the page pair.
 #include "../shell/program_fixture.h"
+#include "support/case_names.h"
 
 #include <map>
 
@@ -12,7 +13,7 @@
 namespace {
 
 using fixture::Program;
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 using test::key::Equals;
 using test::key::Esc;
 using test::key::KpMinus;
@@ -110,7 +111,7 @@ const uint8_t TwoPhotos[] = {1, 2, 0xFF};
 
 TEST(SlideShow, RevealAndTransitionFrameByFrame) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 2);
+    test::writeFile(dir / "report.vlt", test::photoFile(2));
     const SlideShowRun run = runSlideShows(dir, TwoPhotos, {Equals, Esc});
     EXPECT_EQ(run.status, 0);
     std::vector<FrameSeen> expected = reveal();
@@ -129,6 +130,7 @@ struct NavigationCase {
     std::vector<uint16_t> keys; // before the final Esc
     int transitions;
     std::vector<int> photoAtKeys;
+    friend void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NavigationTest : public ::testing::TestWithParam<NavigationCase> {};
@@ -136,7 +138,7 @@ class NavigationTest : public ::testing::TestWithParam<NavigationCase> {};
 TEST_P(NavigationTest, OnlyLegalMovesStartATransition) {
     const NavigationCase& c = GetParam();
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 2);
+    test::writeFile(dir / "report.vlt", test::photoFile(2));
     std::vector<uint16_t> keys = c.keys;
     keys.push_back(Esc);
     const SlideShowRun run = runSlideShows(dir, TwoPhotos, keys);
@@ -156,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                           {test::key::Enter, test::key::Up, test::key::Space, test::key::digit(2)},
                           0,
                           {1, 1, 1, 1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(SlideShow, RowFourLoadsPhotoSixtyTwoAgainFromTheFile) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 73);
+    test::writeFile(dir / "report.vlt", test::photoFile(73));
     const uint8_t* rowFour = &data::PhotoLists[20];
     ASSERT_EQ(rowFour[0], 62);
     Program program(dir.path());
@@ -174,8 +176,8 @@ TEST(SlideShow, RowFourLoadsPhotoSixtyTwoAgainFromTheFile) {
         currentList = rowFour;
         runSlideShow();
     });
-    EXPECT_EQ(pixelsAtKeys, (std::vector<uint8_t>{fixture::pixelOf(62), fixture::pixelOf(63),
-                                                  fixture::pixelOf(64), fixture::pixelOf(62)}));
+    EXPECT_EQ(pixelsAtKeys, (std::vector<uint8_t>{test::pixelOf(62), test::pixelOf(63),
+                                                  test::pixelOf(64), test::pixelOf(62)}));
 }
 
 // Which DAC entries each write of the log reaches, counted per entry.
@@ -200,7 +202,7 @@ std::map<int, int> dacWritesPerEntry(const std::vector<platform::PortAccess>& lo
 
 TEST(SlideShow, EntriesZeroToThirteenReachTheDacOnlyWhenTheShowStarts) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 2);
+    test::writeFile(dir / "report.vlt", test::photoFile(2));
     const SlideShowRun run = runSlideShows(dir, TwoPhotos, {Equals, Minus, Esc});
     ASSERT_EQ(run.frames.size(), 32u + 2 * 49);
     const std::map<int, int> writes = dacWritesPerEntry(run.log);
@@ -225,7 +227,7 @@ uint8_t captionPixel(int photo, int x, int y) {
 
 TEST(SlideShow, StripsAreTheSameOnBothPagesThroughATransition) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 73);
+    test::writeFile(dir / "report.vlt", test::photoFile(73));
     const uint8_t list[] = {72, 73, 0xFF};
     Program program(dir.path());
     int checks = 0;
@@ -258,7 +260,7 @@ TEST(SlideShow, StripsAreTheSameOnBothPagesThroughATransition) {
 
 TEST(SlideShow, AfterAnOddNumberOfFramesTheNextShowWritesPageOneFirst) {
     ScratchDirectory dir;
-    fixture::writePhotoFile(dir / "report.vlt", 2);
+    test::writeFile(dir / "report.vlt", test::photoFile(2));
     // First show: reveal (32) and one transition (49), 81 frames in all.
     const SlideShowRun run = runSlideShows(dir, TwoPhotos, {Equals, Esc, Esc}, 2);
     ASSERT_EQ(run.frames.size(), 32u + 49 + 32);

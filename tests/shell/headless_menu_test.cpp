@@ -8,7 +8,7 @@
 
 namespace {
 
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 
 uint32_t shownColour(const uint8_t* palette, int entry) {
     auto level = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };

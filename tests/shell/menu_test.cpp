@@ -1,6 +1,7 @@
 // The main menu: the highlight and its moves, the dispatch on Enter, the
 // redraw after every excursion, and the stack after many excursions.
 #include "program_fixture.h"
+#include "support/case_names.h"
 
 #include <set>
 
@@ -12,7 +13,7 @@
 namespace {
 
 using fixture::Program;
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 
 enum class RowLook { Normal, Highlighted, Other };
 
@@ -99,6 +100,7 @@ struct MoveCase {
     uint8_t scan;
     uint16_t to;
     size_t mapMaskWrites; // 41 per row redrawn
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MoveTest : public ::testing::TestWithParam<MoveCase> {};
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
                                            MoveCase{"UpOnRowZero", 0, 0x48, 0, 0},
                                            MoveCase{"DownOnRowTwentyFour", 24, 0x50, 24, 0},
                                            MoveCase{"DownOntoTheLastRow", 23, 0x50, 24, 82}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(Menu, BlankRowHighlightsAsAFullBarAndEnterOnItDoesNothing) {
     Program program;
@@ -180,7 +182,7 @@ TEST(Menu, KeysTypedDuringTheFadeInAreDropped) {
 
 // Photo files for the slide-show rows the menu tests open.
 void writePhotos(const ScratchDirectory& dir) {
-    fixture::writePhotoFile(dir / "report.vlt", 73);
+    test::writeFile(dir / "report.vlt", test::photoFile(73));
 }
 
 struct ExcursionCase {
@@ -188,6 +190,7 @@ struct ExcursionCase {
     std::vector<uint16_t> keys; // from the prompt to the key that comes back to the menu
     int row;
     bool bannerRowsRemain; // after a text, rows 477 and 478 keep the banner's rows 142, 143
+    friend void PrintTo(const ExcursionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExcursionTest : public ::testing::TestWithParam<ExcursionCase> {};
@@ -240,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Down,  Down, Down, Down, Down, Down, Down, Down, Enter, Esc},
                       24,
                       false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(Menu, EveryRowDoesWhatItsActionSays) {
     // Row by row: the list a slide show gets, or the text offset, or nothing.

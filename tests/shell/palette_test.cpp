@@ -1,6 +1,7 @@
 // The palette and screen services, checked on the port writes they make:
 // every fade pass starts at a retrace and writes all 48 values from entry 0.
 #include "program_fixture.h"
+#include "support/case_names.h"
 
 #include <algorithm>
 #include <array>
@@ -51,6 +52,7 @@ struct FadeCase {
     Fade direction;
     const uint8_t* palette;
     size_t retraces;
+    friend void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const uint8_t Black[48] = {};
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Palettes, FadeTest,
                                            FadeCase{"TextOut", Fade::Out, data::TextPalette, 53},
                                            FadeCase{"TextIn", Fade::In, data::TextPalette, 53},
                                            FadeCase{"BlackOut", Fade::Out, Black, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(FadeIn, TextPaletteKeepsEntriesSevenAndFifteenBlackInEveryPass) {
     Program program;

@@ -1,6 +1,5 @@
-// What the shell and photo tests share: a scratch directory as the machine's
-// current directory, a tiny module of our own, the program run under the
-// test host, and a few looks into video memory.
+// What the shell and photo tests share: a tiny module of our own, the
+// program run under the test host, and a few looks into video memory.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,29 +18,11 @@
 #include "platform/machine.h"
 #include "platform/vga_model.h"
 #include "shell/shell.h"
+#include "support/photo_files.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 
 namespace fixture {
-
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellorum-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // A 31-sample "M.K." module with one empty pattern. With `oversized` its 31
 // samples claim 128 KB each, more than the card's 1 MB, so the player
@@ -63,36 +44,6 @@ inline void writeModule(const std::filesystem::path& file, bool oversized = fals
     if (!oversized) mod.resize(mod.size() + 32, 0x20); // the first sample's data
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(mod.data()), static_cast<std::streamsize>(mod.size()));
-}
-
-// A photo file of `records` records of our own: photo n has every pixel
-// colour `pixelOf(n)`, its palette entry e at (e % 64, n % 64, 63 - e % 64)
-// and its header "photo n". `cutAt` > 0 ends the file after that many bytes.
-inline constexpr uint32_t RecordBytes = 64778;
-inline uint8_t pixelOf(int photo) {
-    return static_cast<uint8_t>(100 + photo);
-}
-inline void writePhotoFile(const std::filesystem::path& file, int records, uint64_t cutAt = 0) {
-    std::vector<uint8_t> record(RecordBytes);
-    std::ofstream out(file, std::ios::binary);
-    uint64_t written = 0;
-    for (int n = 1; n <= records; ++n) {
-        std::fill(record.begin(), record.end(), 0);
-        const std::string header = "photo " + std::to_string(n);
-        std::memcpy(record.data(), header.data(), std::min<size_t>(header.size(), 10));
-        for (int e = 0; e < 256; ++e) {
-            record[10 + 3 * e] = static_cast<uint8_t>(e % 64);
-            record[11 + 3 * e] = static_cast<uint8_t>(n % 64);
-            record[12 + 3 * e] = static_cast<uint8_t>(63 - e % 64);
-        }
-        std::fill(record.begin() + 778, record.end(), pixelOf(n));
-        uint64_t count = RecordBytes;
-        if (cutAt && written + count > cutAt) count = cutAt - written;
-        out.write(reinterpret_cast<const char*>(record.data()),
-                  static_cast<std::streamsize>(count));
-        written += count;
-        if (cutAt && written >= cutAt) break;
-    }
 }
 
 // The program on a machine of its own, run under the test host.

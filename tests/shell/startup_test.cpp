@@ -1,6 +1,7 @@
 // Start-up and shutdown: the port key, the music's start and stop, the two
 // load-failure messages, and exit code 0 on every way out.
 #include "program_fixture.h"
+#include "support/case_names.h"
 
 #include "data/data.h"
 #include "platform/bios_model.h"
@@ -11,7 +12,7 @@
 namespace {
 
 using fixture::Program;
-using fixture::ScratchDirectory;
+using test::ScratchDirectory;
 
 std::string consoleText(const uint8_t* text) {
     std::string s;
@@ -24,6 +25,7 @@ struct PortKeyCase {
     const char* name;
     uint16_t key;
     uint16_t port; // 0: no music
+    friend void PrintTo(const PortKeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PortKeyTest : public ::testing::TestWithParam<PortKeyCase> {};
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PortKeyTest,
                                            PortKeyCase{"Keypad7", 0x4737, 0},
                                            PortKeyCase{"Keypad9", 0x4939, 0},
                                            PortKeyCase{"Keypad0", 0x5230, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // The message stands alone at the top of a freshly cleared text screen, and
 // no graphics mode was ever set.

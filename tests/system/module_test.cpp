@@ -2,6 +2,7 @@
 // the run at once with one of the two messages on a cleared text screen and
 // exit code 0, and the platform says on standard error what was really wrong;
 // every kind of module the player accepts plays.
+#include "support/case_names.h"
 #include "system_fixture.h"
 
 #include "platform/bios_model.h"
@@ -73,7 +74,7 @@ class RefusedModuleTest : public ::testing::TestWithParam<RefusedModule> {};
 TEST_P(RefusedModuleTest, EndsWithTheMessageAndExitCodeZeroAndSaysWhy) {
     const RefusedModule& c = GetParam();
     ScratchDirectory dir;
-    writeFile(dir / "report.vlt", goodPhotoFile(1));
+    writeFile(dir / "report.vlt", photoFile(1));
     if (c.present) writeFile(dir / "amu-liz.mod", c.bytes);
     const Outcome o = runVellorum(dir.path(), MusicThenMenu);
     ASSERT_TRUE(o.exited()) << o;
@@ -86,7 +87,7 @@ TEST_P(RefusedModuleTest, EndsWithTheMessageAndExitCodeZeroAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedModuleTest, ::testing::ValuesIn(refusedModules()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // The message stands alone at the top of a freshly cleared text screen.
 TEST(RefusedModuleScreen, TheMessageAloneOnAClearedTextScreen) {
@@ -141,7 +142,7 @@ class PlayingModuleTest : public ::testing::TestWithParam<PlayingModule> {};
 TEST_P(PlayingModuleTest, PlaysAndTheRunEndsAsUsual) {
     const PlayingModule& c = GetParam();
     ScratchDirectory dir;
-    writeFile(dir / "report.vlt", goodPhotoFile(1));
+    writeFile(dir / "report.vlt", photoFile(1));
     writeFile(dir / "amu-liz.mod", module(c.tag, c.channels, 2));
     const fs::path wav = dir / "sound.wav";
     const Outcome o = runVellorum(dir.path(), MusicThenMenu, {"--wav", wav.string()});
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlayingModule{"FifteenSamples", nullptr, 4}, PlayingModule{"MK", "M.K.", 4},
                       PlayingModule{"FLT4", "FLT4", 4}, PlayingModule{"SixChannels", "6CHN", 6},
                       PlayingModule{"EightChannels", "8CHN", 8}, PlayingModule{"OCTA", "OCTA", 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // The card answers only at its own port: chosen there, the music is heard;
 // chosen at another port, the module loads and the run goes on in silence.
@@ -170,7 +171,7 @@ TEST(CardPort, MusicIsHeardOnlyAtThePortTheCardAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         ScratchDirectory dir;
-        writeFile(dir / "report.vlt", goodPhotoFile(1));
+        writeFile(dir / "report.vlt", photoFile(1));
         writeFile(dir / "amu-liz.mod", sampleFile("amu-liz.mod"));
         const fs::path wav = dir / "sound.wav";
         const Outcome o =
@@ -203,7 +204,7 @@ TEST(RandomModule, RefusedWithAReasonOrPlayed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.bytes.size()) + " bytes");
         ScratchDirectory dir;
-        writeFile(dir / "report.vlt", goodPhotoFile(1));
+        writeFile(dir / "report.vlt", photoFile(1));
         writeFile(dir / "amu-liz.mod", c.bytes);
         const Outcome o = runVellorum(dir.path(), MusicThenMenu);
         ASSERT_TRUE(o.exited()) << o;

@@ -3,6 +3,8 @@
 // what was wrong, since the program itself prints nothing about it.
 #include "system_fixture.h"
 
+#include "support/case_names.h"
+
 #include "photo/photo.h"
 #include "platform/machine.h"
 #include "platform/vga_model.h"
@@ -25,7 +27,7 @@ struct BrokenFile {
 };
 
 void writeCut(const fs::path& dir, size_t bytes) {
-    Bytes file = goodPhotoFile();
+    Bytes file = photoFile();
     file.resize(bytes);
     writeFile(dir / "report.vlt", file);
 }
@@ -72,7 +74,7 @@ std::vector<BrokenFile> brokenFiles() {
          {"gave 40000 of 64000 pixel bytes", "the file is " + at(Photo28 + 40778) + " bytes"}},
         // Row 19 shows photos 51, 1, 3 and then 73, the one record missing.
         {"ShorterThan73Records",
-         [](const fs::path& d) { writeFile(d / "report.vlt", goodPhotoFile(72)); },
+         [](const fs::path& d) { writeFile(d / "report.vlt", photoFile(72)); },
          down13 + " Enter Equals Equals Equals Esc Esc",
          {"photo 73 lies past the end of the file: its record would start at byte 4664016",
           "the file is 4664016 bytes"}},
@@ -101,13 +103,13 @@ TEST_P(BrokenPhotoFile, EndsThroughTheCreditsWithExitCodeZeroAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenPhotoFile, ::testing::ValuesIn(brokenFiles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // Permissions do not stop root, so as root the program is run as nobody.
 TEST(UnreadablePhotoFile, EndsThroughTheCreditsAndSaysPermissionDenied) {
     ScratchDirectory dir;
     writeFile(dir / "amu-liz.mod", sampleFile("amu-liz.mod"));
-    writeFile(dir / "report.vlt", goodPhotoFile());
+    writeFile(dir / "report.vlt", photoFile());
     ::chmod((dir / "report.vlt").c_str(), 0);
     const int user = geteuid() == 0 ? 65534 : -1;
     const Outcome o = runVellorum(dir.path(), FirstSlideShow + " Esc Esc", {}, user);
@@ -132,7 +134,8 @@ TEST(RandomPhotoFile, TheWholeTourRunsToTheCredits) {
         SCOPED_TRACE(wild ? "palette bytes of any value" : "palette values 0..63");
         ScratchDirectory dir;
         writeFile(dir / "amu-liz.mod", sampleFile("amu-liz.mod"));
-        writeFile(dir / "report.vlt", randomPhotoFile(wild ? 7 : 3, Photos, wild));
+        std::mt19937 random(wild ? 7 : 3);
+        writeFile(dir / "report.vlt", test::randomPhotoFile(random, Photos, wild));
         const Outcome o = runVellorum(dir.path(), tour::fullTour("2"));
         ASSERT_TRUE(o.exited()) << o;
         EXPECT_EQ(o.status, 0) << o;
@@ -168,7 +171,7 @@ TEST(PhotoPaletteAbove63, ShowsMasked) {
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(m.vga().dacEntry(e)[c], level(28, e, c) & 0x3F) << "entry " << e;
         m.scanout(*picture);
-        const int index = 14 + 28;
+        const int index = test::pixelOf(28);
         uint32_t want = 0;
         for (int c = 0; c < 3; ++c) {
             const int v = level(28, index, c) & 0x3F;

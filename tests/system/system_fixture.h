@@ -1,7 +1,7 @@
-// What the system tests share: a scratch folder as the program's current
-// directory, photo files and modules written to order (good, odd and broken),
-// and the vellorum executable run headless on them as a user would run it,
-// with its exit status, standard output and standard error kept.
+// What the system tests share: modules written to order (good, odd and
+// broken), and the vellorum executable run headless on a scratch folder as a
+// user would run it, with its exit status, standard output and standard
+// error kept.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -25,88 +25,20 @@
 #include <string>
 #include <vector>
 
+#include "support/photo_files.h"
+#include "support/scratch_directory.h"
+
 namespace sys {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
-inline constexpr size_t RecordBytes = 64778;
-inline constexpr int Photos = 73;
-
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "vellorum-system-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        // Open to every user: the unreadable-file case runs the program as nobody.
-        ::chmod(path_.c_str(), 0755);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            ::chmod(entry.path().c_str(), 0755);
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const char* name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-inline void writeFile(const fs::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-inline std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// --- Photo files ------------------------------------------------------------
-
-// A photo file of `records` records: photo n is filled with colour 14 + n,
-// and entry e of its palette holds `level(n, e, component)`.
-inline Bytes photoFile(int records, const std::function<uint8_t(int, int, int)>& level) {
-    Bytes file(RecordBytes * static_cast<size_t>(records));
-    for (int n = 1; n <= records; ++n) {
-        uint8_t* record = &file[RecordBytes * static_cast<size_t>(n - 1)];
-        const std::string header = "photo " + std::to_string(n);
-        std::copy(header.begin(), header.end(), record);
-        for (int e = 0; e < 256; ++e)
-            for (int c = 0; c < 3; ++c)
-                record[10 + 3 * e + c] = level(n, e, c);
-        std::memset(record + 778, 14 + n, 64000);
-    }
-    return file;
-}
-
-// A complete file with ordinary colours (each level 0..63).
-inline Bytes goodPhotoFile(int records = Photos) {
-    return photoFile(
-        records, [](int n, int e, int c) { return static_cast<uint8_t>((n + e + 21 * c) % 64); });
-}
-
-// `records` records of random bytes, the palettes kept to 0..63 unless `wildPalettes`.
-inline Bytes randomPhotoFile(uint32_t seed, int records = Photos, bool wildPalettes = false) {
-    std::mt19937 random(seed);
-    Bytes file(RecordBytes * static_cast<size_t>(records));
-    for (uint8_t& b : file)
-        b = static_cast<uint8_t>(random());
-    if (!wildPalettes)
-        for (int n = 0; n < records; ++n)
-            for (size_t i = 10; i < 778; ++i)
-                file[RecordBytes * static_cast<size_t>(n) + i] &= 0x3F;
-    return file;
-}
+using test::Bytes;
+using test::photoFile;
+using test::Photos;
+using test::readText;
+using test::ScratchDirectory;
+using test::writeFile;
+inline constexpr size_t RecordBytes = test::PhotoRecordBytes;
 
 // --- Modules ------------------------------------------------------------------
 
