@@ -23,7 +23,7 @@ struct Layout {
     Rect box;
 };
 
-Layout layOut(const std::string& text, int width, int height) {
+Layout layOut(const std::string& text, int width, int height, NoticePlace place) {
     Layout layout;
     if (text.empty() || width <= 0 || height <= 0) return layout;
     const int scale = glyphScale(height);
@@ -37,7 +37,8 @@ Layout layOut(const std::string& text, int width, int height) {
                   GlyphHeight * scale + 2 * padding};
     layout.box.width = std::min(layout.box.width, width - margin);
     layout.box.height = std::min(layout.box.height, height - margin);
-    if (layout.box.height <= 0) layout = {};
+    if (layout.box.height <= 0) return {};
+    if (place == NoticePlace::Bottom) layout.box.y = height - margin - layout.box.height;
     return layout;
 }
 
@@ -50,8 +51,9 @@ inline uint32_t mix(uint32_t under, uint32_t over, uint32_t weight) {
 
 } // namespace
 
-void Notice::show(std::string text, int64_t now, bool lasting) {
+void Notice::show(std::string text, int64_t now, bool lasting, NoticePlace place) {
     text_ = std::move(text);
+    place_ = place;
     shownAt_ = now;
     lasting_ = lasting;
 }
@@ -66,13 +68,13 @@ int Notice::opacity(int64_t now) const {
     return static_cast<int>(Opaque * (FadeSteps - step) / (FadeSteps + 1));
 }
 
-Rect noticeRect(const std::string& text, int width, int height) {
-    return layOut(text, width, height).box;
+Rect noticeRect(const std::string& text, int width, int height, NoticePlace place) {
+    return layOut(text, width, height, place).box;
 }
 
 void drawNotice(const std::string& text, int opacity, uint32_t* target, int pitch, int width,
-                int height) {
-    const Layout layout = layOut(text, width, height);
+                int height, NoticePlace place) {
+    const Layout layout = layOut(text, width, height, place);
     if (layout.characters == 0 || opacity <= 0) return;
     const uint32_t weight = static_cast<uint32_t>(std::min(opacity, Notice::Opaque));
     // A dark box that lets the picture show through a little, light letters.

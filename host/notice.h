@@ -10,6 +10,9 @@
 
 namespace host {
 
+// Notices go in the picture's top left corner, or its bottom left one.
+enum class NoticePlace { Top, Bottom };
+
 class Notice {
   public:
     static constexpr int64_t ShownNanoseconds = 2'000'000'000;
@@ -19,12 +22,14 @@ class Notice {
     // Shows `text` from `now` (nanoseconds, any clock), in place of what was
     // shown before. A lasting notice does not fade; it stays until replaced
     // or cleared.
-    void show(std::string text, int64_t now, bool lasting = false);
+    void show(std::string text, int64_t now, bool lasting = false,
+              NoticePlace place = NoticePlace::Top);
     void clear() { text_.clear(); }
     // Moves the notice's timing on by `nanoseconds` (time that did not count).
     void delay(int64_t nanoseconds) { shownAt_ += nanoseconds; }
 
     const std::string& text() const { return text_; }
+    NoticePlace place() const { return place_; }
     // 0 (gone) .. Opaque, in a few steps so that a fade redraws only when it shows.
     int opacity(int64_t now) const;
 
@@ -32,16 +37,18 @@ class Notice {
     std::string text_;
     int64_t shownAt_ = 0;
     bool lasting_ = false;
+    NoticePlace place_ = NoticePlace::Top;
 };
 
-// Where the notice of `text` goes in a picture of width x height: its top
-// left corner, glyphs of 8x16 enlarged with the picture. Empty for no text.
-Rect noticeRect(const std::string& text, int width, int height);
+// Where the notice of `text` goes in a picture of width x height, in glyphs
+// of 8x16 enlarged with the picture. Empty for no text.
+Rect noticeRect(const std::string& text, int width, int height,
+                NoticePlace place = NoticePlace::Top);
 
 // Draws the notice over `target` (0x00RRGGBB, rows `pitch` pixels apart,
 // width x height), blended at `opacity`; what does not fit is cut off.
 // Touches no pixel outside noticeRect().
 void drawNotice(const std::string& text, int opacity, uint32_t* target, int pitch, int width,
-                int height);
+                int height, NoticePlace place = NoticePlace::Top);
 
 } // namespace host

@@ -141,6 +141,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             uint64_t scale = 0;
             if (!parseUnsigned(value, scale) || scale < 1 || scale > 8) return bad("1 to 8");
             options.scale = static_cast<int>(scale);
+        } else if (option == "--fit") {
+            if (!takeValue()) return false;
+            if (value != "whole" && value != "smooth") return bad("whole or smooth");
+            options.smooth = value == "smooth";
         } else if (option == "--volume") {
             if (!takeValue()) return false;
             uint64_t volume = 0;
@@ -180,7 +184,8 @@ A photo report of a demo-party weekend, on a stand-in PC of its own.
 With no options it opens a window and plays the music. In the window:
 Alt+Enter or F11 toggles full screen, F12 saves the picture as a PNG file in
 the current folder, Pause stops and goes on, F8 turns the sound off and on,
-F9 and F10 (or the keyboard's volume keys) turn it down and up.
+F9 and F10 (or the keyboard's volume keys) turn it down and up, F7 switches
+between the two ways of --fit.
 
   --headless          no window and no sound device; time runs as fast as it can
   --keys SCRIPT       headless: the keys to type (the text itself, or a file)
@@ -196,8 +201,11 @@ F9 and F10 (or the keyboard's volume keys) turn it down and up.
   --gus-port PORT     where the sound card answers: any, or 220..290 (hex)
   --no-sound          window: open no sound device
   --fullscreen        window: start in full screen
-  --scale N           window: start at N times 640x480
+  --scale N           window: start at N times 640x480 (at most what the
+                      desktop holds)
   --volume N          window: the sound's level, 0 to 100 (default 100)
+  --fit whole|smooth  window: the picture at whole multiples of 640x480 with
+                      borders (the default), or as large as fits at 4:3
   -C DIR              run the program with DIR as its current folder
   --stats             at the end, print frame and timing figures
   --help, --version

@@ -23,6 +23,7 @@ struct Options {
     bool fullscreen = false;     // --fullscreen
     int scale = 0;               // --scale; 0: the largest whole scale the desktop holds
     int volume = 100;            // --volume, 0..100
+    bool smooth = false;         // --fit smooth; else whole multiples with borders
     std::string directory = "."; // -C
     bool stats = false;          // --stats
     bool help = false;

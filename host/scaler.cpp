@@ -33,6 +33,18 @@ Rect fitFourByThree(int width, int height) {
     return rect;
 }
 
+Rect fitWholeMultiple(int width, int height) {
+    const int factor = std::min(width / 640, height / 480);
+    if (factor < 1) return fitFourByThree(width, height);
+    return {(width - 640 * factor) / 2, (height - 480 * factor) / 2, 640 * factor, 480 * factor};
+}
+
+int fittingScale(int requested, int width, int height) {
+    // Room for the window's title bar and frame.
+    const int fits = std::max(1, std::min(width / 640, (height - 48) / 480));
+    return requested == 0 ? std::min(fits, 4) : std::min(requested, fits);
+}
+
 void Scaler::prepare(Axis& axis, int from, int to) {
     if (axis.from == from && axis.to == to) return;
     axis.from = from;

@@ -19,6 +19,15 @@ struct Rect {
 // The largest 4:3 rectangle that fits in `width` x `height`, centred.
 Rect fitFourByThree(int width, int height);
 
+// The largest whole multiple of 640x480 that fits, centred with borders
+// around it; in a window smaller than 640x480, fitFourByThree's.
+Rect fitWholeMultiple(int width, int height);
+
+// The window scale to start at on a desktop whose usable area is
+// `width` x `height`: `requested` (0: as large as fits, at most 4) when
+// 640x480 times it fits, else the largest that does (at least 1).
+int fittingScale(int requested, int width, int height);
+
 class Scaler {
   public:
     // Scales the source picture to `width` x `height` pixels at `target`,

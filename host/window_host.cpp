@@ -122,12 +122,12 @@ bool WindowHost::open(std::string& error) {
                 "); to run without one, use --headless";
         return false;
     }
-    int scale = options_.scale;
-    if (scale == 0) {
-        SDL_Rect usable{};
-        scale = 1;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale = std::clamp(std::min(usable.w / BaseWidth, (usable.h - 48) / BaseHeight), 1, 4);
+    int scale = std::max(options_.scale, 1);
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        scale = fittingScale(options_.scale, usable.w, usable.h);
+        if (options_.scale > scale)
+            hostMessage("--scale %d does not fit the desktop (%dx%d); %d instead", options_.scale,
+                        usable.w, usable.h, scale);
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -223,8 +223,8 @@ int WindowHost::closedStatus() const {
     return lingering_ ? programStatus_ : 0;
 }
 
-void WindowHost::showNotice(std::string text, bool lasting) {
-    notice_.show(std::move(text), monotonicNow(), lasting);
+void WindowHost::showNotice(std::string text, bool lasting, NoticePlace place) {
+    notice_.show(std::move(text), monotonicNow(), lasting, place);
 }
 
 void WindowHost::toggleFullscreen() {
@@ -342,6 +342,15 @@ void WindowHost::handleEvents(platform::Machine& machine) {
                 if (event.key.repeat == 0) saveScreenshot(machine.frame());
                 break;
             }
+            if (key.scancode == SDL_SCANCODE_F7) {
+                if (event.key.repeat == 0) {
+                    options_.smooth = !options_.smooth;
+                    repaint_ = true;
+                    showNotice(options_.smooth ? "smooth 4:3 fit (F7: whole multiples)"
+                                               : "whole multiples (F7: smooth 4:3 fit)");
+                }
+                break;
+            }
             if (key.scancode == SDL_SCANCODE_PAUSE) {
                 if (event.key.repeat == 0) paused_ = !paused_;
                 break;
@@ -411,7 +420,8 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     surfaceHeight_ = surface->h;
     repaint_ = false;
 
-    Rect fit = fitFourByThree(surface->w, surface->h);
+    Rect fit = options_.smooth ? fitFourByThree(surface->w, surface->h)
+                               : fitWholeMultiple(surface->w, surface->h);
     if (fit.width == 0 || fit.height == 0) return;
 
     // The rows that differ from what the window shows.
@@ -443,7 +453,7 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     const int64_t time = monotonicNow();
     const int opacity = notice_.opacity(time);
     const std::string noticeText = opacity > 0 ? notice_.text() : std::string();
-    const Rect noticeArea = noticeRect(noticeText, fit.width, fit.height);
+    const Rect noticeArea = noticeRect(noticeText, fit.width, fit.height, notice_.place());
     int noticeFirst = now.height;
     int noticeLast = -1;
     addSourceRows(noticeArea, now.height, fit.height, noticeFirst, noticeLast);
@@ -476,7 +486,7 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     Scaler::Rows rows = scaler_.scale(now.pixels, now.width, now.height, target, pitch, fit.width,
                                       fit.height, firstRow, lastRow);
     if (redrawNotice) {
-        drawNotice(noticeText, opacity, target, pitch, fit.width, fit.height);
+        drawNotice(noticeText, opacity, target, pitch, fit.width, fit.height, notice_.place());
         drawnNotice_ = noticeText;
         drawnNoticeOpacity_ = opacity;
         drawnNoticeArea_ = noticeArea;
@@ -552,6 +562,8 @@ void WindowHost::lingerAfterExit(int programStatus) {
     if (stoppedByHost_ || window_ == nullptr) return; // closed or signalled, not ended
     lingering_ = true;
     programStatus_ = programStatus;
+    // Below the credits, which fill the top of the screen.
+    showNotice("the end: a key closes the window", true, NoticePlace::Bottom);
     while (!dismissed_)
         vga::waitRetraceStart();
 }

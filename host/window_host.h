@@ -49,7 +49,7 @@ class WindowHost : public ConsoleHost {
     void handleEvents(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);
     void toggleFullscreen();
-    void showNotice(std::string text, bool lasting = false);
+    void showNotice(std::string text, bool lasting = false, NoticePlace place = NoticePlace::Top);
     // The notice looks different now from what the window shows.
     bool noticeChanged(int64_t now) const;
     void saveScreenshot(uint64_t frame);

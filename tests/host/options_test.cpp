@@ -48,10 +48,12 @@ TEST(Options, GoodValues) {
     }
 
     Options window;
-    ASSERT_TRUE(parseOptions(argsOf({"--scale", "3", "--fullscreen", "--volume=0"}), window, error))
+    ASSERT_TRUE(parseOptions(argsOf({"--scale", "3", "--fullscreen", "--volume=0", "--fit=smooth"}),
+                             window, error))
         << error;
     EXPECT_EQ(window.scale, 3);
     EXPECT_EQ(window.volume, 0);
+    EXPECT_TRUE(window.smooth);
     EXPECT_TRUE(window.fullscreen);
     EXPECT_FALSE(window.headless);
 }
@@ -81,6 +83,7 @@ TEST(Options, BadOptionsExitWithStatusTwoAndNameTheCulprit) {
         {argsOf({"--scale", "0"}), "--scale"},
         {argsOf({"--scale", "two"}), "two"},
         {argsOf({"--volume", "101"}), "101"},
+        {argsOf({"--fit", "stretch"}), "stretch"},
         {argsOf({"--headless", "--max-frames", "-5"}), "-5"},
         {argsOf({"--headless", "--max-frames"}), "--max-frames"},
         {argsOf({"-C", "/no/such/folder"}), "/no/such/folder"},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +140,65 @@ TEST(Scaler, FitsFourByThreeCentred) {
         Rect fit = fitFourByThree(size.first, size.second);
         EXPECT_EQ(fit, rect) << size.first << "x" << size.second << " gave " << fit.x << ","
                              << fit.y << " " << fit.width << "x" << fit.height;
+    }
+}
+
+// Whole multiples of 640x480 with borders, the smooth fit below 640x480;
+// the starting scale clamped to what the desktop holds (a title bar's room).
+TEST(Scaler, WholeMultiplesAndTheStartingScale) {
+    const std::pair<std::pair<int, int>, Rect> fits[] = {
+        {{640, 480}, {0, 0, 640, 480}},       {{1000, 800}, {180, 160, 640, 480}},
+        {{1920, 1080}, {320, 60, 1280, 960}}, {{2560, 1440}, {320, 0, 1920, 1440}},
+        {{400, 300}, {0, 0, 400, 300}},
+    };
+    for (const auto& [size, rect] : fits)
+        EXPECT_EQ(fitWholeMultiple(size.first, size.second), rect)
+            << size.first << "x" << size.second;
+
+    struct Case {
+        int requested, width, height, scale;
+    };
+    for (const Case c : {Case{0, 1600, 1200, 2}, Case{5, 1600, 1200, 2}, Case{2, 1600, 1200, 2},
+                         Case{1, 1600, 1200, 1}, Case{0, 3840, 2160, 4}, Case{8, 3840, 2160, 4},
+                         Case{0, 800, 600, 1}, Case{3, 600, 400, 1}, Case{0, 7680, 4320, 4}})
+        EXPECT_EQ(fittingScale(c.requested, c.width, c.height), c.scale)
+            << c.requested << " on " << c.width << "x" << c.height;
+}
+
+// Sharp-bilinear at a scale between whole numbers: every source pixel keeps a
+// run of its own colour, the runs differ in length by one at most (no pixel
+// drawn markedly narrower than its neighbours, as nearest-neighbour does),
+// and the blend between two runs is no wider than what is left over after
+// the whole factor.
+TEST(Scaler, BetweenWholeScalesEveryPixelKeepsItsWidth) {
+    const int w = 40;
+    std::vector<uint32_t> source(w);
+    for (int x = 0; x < w; ++x)
+        source[x] = x % 2 == 0 ? 0x000000u : 0xFFFFFFu;
+    for (int outW : {100, 125, 130, 150}) {
+        SCOPED_TRACE(::testing::Message() << w << " to " << outW);
+        std::vector<uint32_t> target(outW);
+        Scaler scaler;
+        scaler.scale(source.data(), w, 1, target.data(), outW, outW, 1);
+        std::vector<int> runs;
+        int run = 0, blended = 0;
+        for (int x = 0; x < outW; ++x) {
+            const bool pure = target[x] == 0 || target[x] == 0xFFFFFF;
+            if (pure && x > 0 && target[x] == target[x - 1]) {
+                ++run;
+                continue;
+            }
+            if (run > 0) runs.push_back(run);
+            run = pure ? 1 : 0;
+            blended = pure ? 0 : blended + 1;
+            EXPECT_LE(blended, 2) << "at " << x;
+        }
+        runs.push_back(run);
+        ASSERT_EQ(runs.size(), static_cast<size_t>(w));
+        // The first and last pixels also take the picture's edges.
+        const auto [shortest, longest] = std::minmax_element(runs.begin() + 1, runs.end() - 1);
+        EXPECT_GE(*shortest, 1);
+        EXPECT_LE(*longest - *shortest, 1);
     }
 }
 
