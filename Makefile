@@ -13,7 +13,7 @@ PORT     ?= 8000
 # Debian's emcc runs its helpers with whatever node is on PATH.
 EMENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve
+.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web
 
 all: build
 
@@ -91,6 +91,10 @@ web: build
 serve: web
 	@echo "Open http://localhost:$(PORT)/ (Ctrl+C to stop)"
 	cd $(WEBOUT) && python3 -m http.server $(PORT) --bind 127.0.0.1
+
+# The page in a real headless chromium (not part of make test).
+test-web: web
+	python3 tests/web/test_web.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN)
