@@ -3,6 +3,7 @@
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "host/window_host.h"
+#include "lib/file_names.h"
 
 #include <climits>
 #include <cstdio>
@@ -28,11 +29,6 @@
 namespace host {
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 // The installed sample folder holding `photoFile`, or "". A package is
 // installed under its own prefix whatever the build's was, so the folder
 // beside the executable comes first.
@@ -46,7 +42,7 @@ std::string installedSampleDir(const char* photoFile) {
     }
     candidates[1] = VELLORUM_DATADIR;
     for (const std::string& dir : candidates) {
-        if (dir.empty() || !exists(dir + "/" + photoFile)) continue;
+        if (dir.empty() || !filenames::exists(dir, photoFile)) continue;
         char resolved[PATH_MAX];
         return ::realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir;
     }
@@ -55,13 +51,13 @@ std::string installedSampleDir(const char* photoFile) {
 
 // A fresh checkout or a fresh install has no report of its own: point at the sample one.
 void hintAtSampleReport(const std::string& directory, const char* photoFile) {
-    if (photoFile == nullptr || exists(directory + "/" + photoFile)) return;
+    if (photoFile == nullptr || filenames::exists(directory, photoFile)) return;
     std::string sample = VELLORUM_SAMPLE_DIR;
     std::string installed = installedSampleDir(photoFile);
     if (!installed.empty()) {
         hostMessage("no %s in %s; the sample report is in %s: run  vellorum -C %s", photoFile,
                     directory.c_str(), installed.c_str(), installed.c_str());
-    } else if (!sample.empty() && exists(sample + "/" + photoFile)) {
+    } else if (!sample.empty() && filenames::exists(sample, photoFile)) {
         hostMessage(
             "no %s in %s; the sample report is in %s: run it with 'make run' or 'vellorum -C %s'",
             photoFile, directory.c_str(), sample.c_str(), sample.c_str());

@@ -6,13 +6,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "lib/file_names.h"
 #include "platform/bios_model.h"
 #include "platform/diag.h"
 #include "platform/dos_model.h"
@@ -59,29 +58,6 @@ std::string shown(const char* name) {
     for (const char* p = name; *p && s.size() < 64; ++p)
         s += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
     return s;
-}
-
-// DOS names know no case; the host's file system does. The exact name wins,
-// else the one entry of the directory that matches without regard to case.
-// The path goes into the caller's buffer: the slide show opens the photo file
-// for every photo, and that must not take memory from the heap.
-bool findEntry(const std::string& directory, const char* name, char (&path)[PATH_MAX]) {
-    struct stat st;
-    int length = std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), name);
-    if (length < 0 || length >= static_cast<int>(sizeof path)) return false;
-    if (lstat(path, &st) == 0) return true;
-    bool found = false;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (strcasecmp(entry->d_name, name) == 0) {
-                length =
-                    std::snprintf(path, sizeof path, "%s/%s", directory.c_str(), entry->d_name);
-                found = length >= 0 && length < static_cast<int>(sizeof path);
-                break;
-            }
-        closedir(dir);
-    }
-    return found;
 }
 
 } // namespace
@@ -233,7 +209,10 @@ dos::Result Dos::open(const char* name) {
 
     const std::string& directory = machine_.config().currentDirectory;
     char path[PATH_MAX];
-    if (!findEntry(directory, name, path)) {
+    // DOS names know no case; the host's file system does. The path goes
+    // into this buffer: the slide show opens the photo file for every photo,
+    // and that must not take memory from the heap.
+    if (!filenames::find(directory.c_str(), name, path)) {
         diagnostic("cannot open \"%s\": no such file in %s", what.c_str(), directory.c_str());
         return {true, ErrorFileNotFound};
     }

@@ -119,6 +119,11 @@ uint16_t MusicCard::State::readModule(uint16_t handle, const char* fileName) {
     }
     const size_t got = r.value;
     const music_mod::Layout layout = music_mod::describe(head, got);
+    if (!layout.valid && layout.otherFormat) {
+        diagnostic("music: %s is %s; the sound card player takes MOD only", fileName,
+                   layout.otherFormat);
+        return 1;
+    }
     if (!layout.valid) {
         diagnostic("music: %s is not a MOD module (%s)", fileName, layout.reason);
         return 1;

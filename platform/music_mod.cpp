@@ -47,6 +47,19 @@ bool plausible15(const uint8_t* head) {
     return true;
 }
 
+// The formats that later trackers saved and people most often mistake for
+// MOD, by the signature each carries at the start of its file.
+const char* otherFormat(const uint8_t* head, size_t available) {
+    auto has = [&](size_t at, const char* text) {
+        const size_t n = std::strlen(text);
+        return available >= at + n && std::memcmp(head + at, text, n) == 0;
+    };
+    if (has(0, "Extended Module: ")) return "an XM module";
+    if (has(44, "SCRM")) return "an S3M module";
+    if (has(0, "IMPM")) return "an IT module";
+    return nullptr;
+}
+
 void fill(Layout& layout, const uint8_t* head, int sampleCount, int channels) {
     layout.valid = true;
     layout.sampleCount = sampleCount;
@@ -97,6 +110,7 @@ Layout describe(const uint8_t* head, size_t available) {
         fill(layout, head, 15, 4);
         return layout;
     }
+    layout.otherFormat = otherFormat(head, available);
     if (available < HeadBytes15) {
         std::snprintf(layout.reason, sizeof layout.reason, "only %zu bytes", available);
     } else if (available < HeadBytes) {

@@ -16,6 +16,9 @@ inline constexpr size_t BytesPerCell = 4;
 struct Layout {
     bool valid = false;
     char reason[96] = {}; // why it is not a MOD module, when not valid
+    // When not valid and the head is that of another tracker's format: what
+    // it is ("an XM module"), so that the person is told to convert it.
+    const char* otherFormat = nullptr;
     int sampleCount = 0;  // 15 or 31
     int channels = 0;     // 4, 6 or 8
     bool octa = false;    // tagged "OCTA": libxmp wants it read as "8CHN"

@@ -447,6 +447,51 @@ TEST(Menu, RowsBecomeLabelsPhotoListsAndTextOffsets) {
     EXPECT_EQ(set.title, "A Test Report");
 }
 
+// A folder made where names know no case: files, folders and the names the
+// menu gives all in capitals build the same set as the lower-case folder.
+TEST(Menu, NamesMatchWithoutRegardToCase) {
+    SourceTree lower, upper;
+    fixtures::writeReport(lower);
+    fixtures::writeReport(upper);
+    auto capitals = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        return s;
+    };
+    std::vector<std::filesystem::path> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(upper.dir()))
+        entries.push_back(e.path());
+    std::sort(entries.rbegin(), entries.rend()); // files before their folders
+    for (const auto& path : entries)
+        std::filesystem::rename(path, path.parent_path() / capitals(path.filename().string()));
+    auto menu = fixtures::menuLines();
+    for (std::string& line : menu)
+        if (const size_t at = line.find("| photos "); at != std::string::npos)
+            line = line.substr(0, at + 9) + capitals(line.substr(at + 9));
+    upper.write("MENU.TXT", fixtures::joinLines(menu));
+
+    Report lowerReport, upperReport;
+    const auto want = dataset::packDataSet(lower.sources(true), lowerReport);
+    const auto got = dataset::packDataSet(upper.sources(true), upperReport);
+    ASSERT_FALSE(lowerReport.hasErrors()) << listed(lowerReport);
+    ASSERT_FALSE(upperReport.hasErrors()) << listed(upperReport);
+    EXPECT_EQ(got.photoLists, want.photoLists);
+    EXPECT_EQ(got.textPages, want.textPages);
+    for (int row = 0; row < dataset::MenuRows; ++row) {
+        EXPECT_EQ(got.menuActions[row].kind, want.menuActions[row].kind) << "row " << row;
+        EXPECT_EQ(got.menuActions[row].value, want.menuActions[row].value) << "row " << row;
+    }
+
+    // Two captions for one photo, spelt differently, are two captions for one.
+    auto lines = fixtures::captionLines();
+    lines.push_back("01.PNG | Photo 1 again |");
+    lower.write("captions.txt", fixtures::joinLines(lines));
+    Report twice;
+    dataset::packCaptions(lower.sources(), twice);
+    expectFault(twice, lower.path("captions.txt"), static_cast<int>(lines.size()),
+                "01.PNG has a caption already");
+}
+
 TEST(Menu, EachRuleNamesTheLine) {
     struct Case {
         std::function<void(std::vector<std::string>&)> breakIt;

@@ -171,5 +171,14 @@ TEST_F(HeadlessRun, MissingPhotoFileGetsAHint) {
     EXPECT_NE(run.err.find("make run"), std::string::npos) << run.err;
 }
 
+// The program finds a photo file spelt in capitals, so the hint must too.
+TEST_F(HeadlessRun, PhotoFileInCapitalsGetsNoHint) {
+    std::ofstream(folder / "REPORT.VLT") << "photos";
+    RunResult run =
+        runPattern(pattern::waitingEntry, {"-C", folder.string(), "--keys", "Esc"}, "report.vlt");
+    EXPECT_EQ(run.status, pattern::ExitCode);
+    EXPECT_EQ(run.err.find("no report.vlt"), std::string::npos) << run.err;
+}
+
 } // namespace
 } // namespace host

@@ -54,6 +54,13 @@ TEST_F(MusicTest, FilesThatAreNoModuleAreRefusedLikeAMissingFile) {
     std::memcpy(unknownTag.data() + 1080, "M!K!", 4);
     const std::vector<uint8_t> whole = musictest::bytesOf(musictest::tiny());
     const std::string total = std::to_string(whole.size());
+    // The heads of other trackers' files: their signatures and zeros.
+    auto headOf = [](size_t at, const char* signature, size_t bytes) {
+        std::vector<uint8_t> head(bytes, 0);
+        std::memcpy(head.data() + at, signature, std::strlen(signature));
+        return head;
+    };
+    const std::string modOnly = "; the sound card player takes MOD only";
 
     struct Case {
         const char* what;
@@ -64,6 +71,10 @@ TEST_F(MusicTest, FilesThatAreNoModuleAreRefusedLikeAMissingFile) {
         {"missing", {}, "cannot open song.mod: not found"},
         {"text", text, "song.mod is not a MOD module (unknown tag \"xxxx\""},
         {"noise", noise, "song.mod is not a MOD module"},
+        {"XM", headOf(0, "Extended Module: our tune", 3000), "song.mod is an XM module" + modOnly},
+        {"short XM", headOf(0, "Extended Module: ", 336), "song.mod is an XM module" + modOnly},
+        {"S3M", headOf(44, "SCRM", 2000), "song.mod is an S3M module" + modOnly},
+        {"IT", headOf(0, "IMPM", 2000), "song.mod is an IT module" + modOnly},
         {"unknown tag", unknownTag, "unknown tag \"M!K!\""},
         {"head only", std::vector<uint8_t>(whole.begin(), whole.begin() + 1000), "only 1000 bytes"},
         {"cut in the patterns", std::vector<uint8_t>(whole.begin(), whole.begin() + 1500),

@@ -46,10 +46,15 @@ std::vector<RefusedModule> refusedModules() {
     while (letter.size() < 4000)
         letter.insert(letter.end(), text.begin(), text.end());
     const Bytes sample = sampleFile("amu-liz.mod");
+    const std::string xmHead = "Extended Module: system test tune";
+    Bytes xm(xmHead.begin(), xmHead.end());
+    xm.resize(4000, 0);
     return {
         {"Missing", false, {}, NotFound, "music: cannot open amu-liz.mod"},
         {"Empty", true, {}, NotFound, "music: amu-liz.mod is not a MOD module"},
         {"NotAMod", true, letter, NotFound, "music: amu-liz.mod is not a MOD module"},
+        {"AnXmModule", true, xm, NotFound,
+         "music: amu-liz.mod is an XM module; the sound card player takes MOD only"},
         {"CutShort", true, cut(sample, sample.size() / 2), NotFound,
          "music: amu-liz.mod is cut short at byte"},
         {"HeadCutShort", true, cut(sample, 1000), NotFound,

@@ -2,6 +2,7 @@
 #include "tools/dataset/dataset.h"
 
 #include "data/builtin.h"
+#include "lib/file_names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +72,9 @@ void resolveMenu(const Sources& sources, const std::vector<MenuRow>& rows,
         if (row.kind == RowKind::SlideShow) {
             action.value = static_cast<uint16_t>(std::min<size_t>(set.photoLists.size(), 0xFFFF));
             for (const std::string& name : row.names) {
-                const auto at = std::find(set.photoFiles.begin(), set.photoFiles.end(), name);
+                const auto at = std::find_if(
+                    set.photoFiles.begin(), set.photoFiles.end(),
+                    [&](const std::string& file) { return filenames::same(file, name); });
                 if (at == set.photoFiles.end()) {
                     report.error(menu, row.line,
                                  name + " has no line in captions.txt; every photo a row shows "
@@ -82,7 +85,9 @@ void resolveMenu(const Sources& sources, const std::vector<MenuRow>& rows,
             }
             set.photoLists.push_back(0xFF);
         } else if (row.kind == RowKind::Text && row.names.size() == 1) {
-            const auto at = std::find(texts.begin(), texts.end(), row.names[0]);
+            const auto at = std::find_if(texts.begin(), texts.end(), [&](const std::string& file) {
+                return filenames::same(file, row.names[0]);
+            });
             if (at == texts.end())
                 report.error(menu, row.line,
                              row.names[0] + " is not among the texts index.txt lists");
@@ -116,8 +121,9 @@ DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallb
     if (set.textFiles.empty())
         for (const MenuRow& row : rows)
             if (row.kind == RowKind::Text && row.names.size() == 1 &&
-                std::find(set.textFiles.begin(), set.textFiles.end(), row.names[0]) ==
-                    set.textFiles.end())
+                std::none_of(
+                    set.textFiles.begin(), set.textFiles.end(),
+                    [&](const std::string& file) { return filenames::same(file, row.names[0]); }))
                 set.textFiles.push_back(row.names[0]);
     const TextPages pages = packTextPages(sources, set.textFiles, report);
     set.textPages = pages.block;

@@ -1,4 +1,5 @@
 // Diagnostics and the reading of text sources, shared by every piece.
+#include "lib/file_names.h"
 #include "tools/dataset/dataset.h"
 
 #include <algorithm>
@@ -35,8 +36,9 @@ void Report::warning(const std::string& file, int line, std::string message) {
     diagnostics_.push_back({false, file, line, std::move(message)});
 }
 
+// A report folder made on another system may spell its files in capitals.
 std::string Sources::path(std::string_view relative) const {
-    return (dir / std::filesystem::path(relative)).string();
+    return filenames::resolve(dir, std::filesystem::path(relative)).string();
 }
 
 namespace {

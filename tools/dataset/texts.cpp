@@ -1,5 +1,6 @@
 // The report's own words: its title, the captions, the menu rows and the
 // texts of the text pages, all plain characters 32..122 the fonts have.
+#include "lib/file_names.h"
 #include "tools/dataset/dataset.h"
 
 #include <algorithm>
@@ -163,8 +164,8 @@ Captions packCaptions(const Sources& sources, Report& report) {
                          "'" + name + "' is not the name of a picture in photos/");
             continue;
         }
-        if (std::find(captions.photos.begin(), captions.photos.end(), name) !=
-            captions.photos.end()) {
+        if (std::any_of(captions.photos.begin(), captions.photos.end(),
+                        [&](const std::string& photo) { return filenames::same(photo, name); })) {
             report.error(path, line.number, name + " has a caption already");
             continue;
         }
