@@ -93,6 +93,7 @@ void runFrames(benchmark::State& state, void (*load)(), void (*entry)(), const c
             return;
         }
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = options.directory;
         config.renderSound = false;
         platform::Machine machine(host, config);

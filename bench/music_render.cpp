@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/music.h"
 #include "platform/music_card.h"
+#include "shell/program.h"
 
 // Counts every heap allocation in the process; glibc's own entry points do the work.
 extern "C" {
@@ -42,6 +43,7 @@ namespace {
 class QuietHost : public platform::Host {
   public:
     void onRetrace(platform::Machine&, uint64_t) override {}
+    void onDiagnostic(const char*) override {}
 };
 
 void startSampleModule() {
@@ -58,6 +60,7 @@ void BM_MusicRender(benchmark::State& state) {
     QuietHost host;
     platform::MachineConfig config;
     config.currentDirectory = VELLORUM_SAMPLE_DIR;
+    config.programBytes = programImageBytes;
     platform::Machine machine(host, config);
     machine.run(nullptr, startSampleModule);
     if (!machine.musicCard().playing()) {

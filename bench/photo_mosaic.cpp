@@ -17,6 +17,7 @@ namespace {
 
 struct QuietHost : platform::Host {
     void onRetrace(platform::Machine&, uint64_t) override {}
+    void onDiagnostic(const char*) override {}
 };
 
 benchmark::State* activeState = nullptr;
@@ -33,6 +34,7 @@ void fillPhoto() {
 template <void (*Body)()> void runOnMachine(benchmark::State& state, const std::string& dir = ".") {
     QuietHost host;
     platform::MachineConfig config;
+    config.programBytes = programImageBytes;
     config.renderSound = false;
     config.currentDirectory = dir;
     auto machine = std::make_unique<platform::Machine>(host, config);

@@ -15,6 +15,7 @@ namespace {
 
 struct QuietHost : platform::Host {
     void onRetrace(platform::Machine&, uint64_t) override {}
+    void onDiagnostic(const char*) override {}
 };
 
 // A machine in the given screen with every plane holding a busy pattern.

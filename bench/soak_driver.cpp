@@ -218,6 +218,7 @@ int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
     std::mt19937 random(seed);
     SoakHost host;
     platform::MachineConfig config;
+    config.programBytes = programImageBytes;
     config.currentDirectory = dir.string();
     config.renderSound = true;
     platform::Machine machine(host, config);

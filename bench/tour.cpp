@@ -73,6 +73,7 @@ void runTour(benchmark::State& state, const char* prompt, bool withSound) {
     for (auto _ : state) {
         TourHost host(options, withSound);
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = options.directory;
         config.renderSound = withSound;
         const double cpuBefore = cpuSeconds();
@@ -114,6 +115,7 @@ class FirstPictureHost : public platform::Host {
         machine.scanout(picture);
         machine.stop(0);
     }
+    void onDiagnostic(const char*) override {}
 };
 
 // Power-on, program load and start-up up to the first picture, in process.
@@ -121,6 +123,7 @@ void BM_StartToFirstPicture(benchmark::State& state) {
     auto host = std::make_unique<FirstPictureHost>();
     for (auto _ : state) {
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = VELLORUM_SAMPLE_DIR;
         platform::Machine machine(*host, config);
         machine.run(loadProgram, programEntry);

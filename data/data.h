@@ -66,6 +66,17 @@ constexpr int CaptionEntrySize = 76;
 constexpr int CaptionCount = 73;
 extern uint8_t CaptionBlockImage[CaptionBlockSize]; // the block as loaded
 
+// The other blocks of the program image, and the size of all its data
+// blocks together, as the DOS loader places them.
+constexpr int VariableBlockSize = 10064; // shared variables and the small tables
+constexpr int MusicTextsSize = 63;       // the music's load-error texts and file name
+constexpr int EmblemBlockSize = 1424;
+constexpr int PhotoBufferSize = 64000;
+constexpr int MosaicBufferSize = 64000;
+constexpr uint32_t ImageDataBytes = VariableBlockSize + TextPageBlockSize + 4 * MenuPlaneSize +
+                                    4 * BannerPlaneSize + CaptionBlockSize + MusicTextsSize +
+                                    EmblemBlockSize + PhotoBufferSize + MosaicBufferSize;
+
 // Console texts for DOS print string, each ending in "$", code page 437;
 // zero behind the "$".
 constexpr int StartBannerRoom = 1024;

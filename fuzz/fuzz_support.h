@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "shell/program.h"
 
 namespace fuzz {
 
@@ -43,6 +44,7 @@ class QuietHost : public platform::Host {
 inline platform::Machine& machine(QuietHost& host) {
     static platform::Machine* m = [&host] {
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = scratchDirectory();
         config.renderSound = true;
         return new platform::Machine(host, config);

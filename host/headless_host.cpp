@@ -169,6 +169,7 @@ int runHeadless(const Options& options, const ProgramImage& program) {
     config.gusPort = options.gusPort;
     config.currentDirectory = options.directory;
     config.renderSound = !options.wavPath.empty() && !options.noSound;
+    config.programBytes = program.imageBytes;
     int status = 0;
     {
         platform::Machine machine(host, config);

@@ -18,6 +18,8 @@ struct ProgramImage {
     // The photo file the program needs in its current directory; when it is
     // missing the host says where the sample report is. nullptr: no such hint.
     const char* photoFile = nullptr;
+    // The size of the program's image, for the DOS loader's memory layout.
+    uint32_t imageBytes = 0;
 };
 
 struct RunStats {

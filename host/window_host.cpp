@@ -3,7 +3,6 @@
 #include "host/image_file.h"
 #include "host/notice.h"
 #include "host/pc_keys.h"
-#include "platform/vga.h"
 
 #include <SDL.h>
 #include <cstring>
@@ -565,7 +564,7 @@ void WindowHost::lingerAfterExit(int programStatus) {
     // Below the credits, which fill the top of the screen.
     showNotice("the end: a key closes the window", true, NoticePlace::Bottom);
     while (!dismissed_)
-        vga::waitRetraceStart();
+        machine_.load()->runToNextRetrace();
 }
 
 int runWindow(const Options& options, const ProgramImage& program) {
@@ -579,6 +578,7 @@ int runWindow(const Options& options, const ProgramImage& program) {
     config.gusPort = options.gusPort;
     config.currentDirectory = options.directory;
     config.renderSound = host.soundOpen();
+    config.programBytes = program.imageBytes;
     int status = 0;
     {
         platform::Machine machine(host, config);

@@ -1,5 +1,4 @@
-// Diagnostics go to the host of the current machine, which prints them
-// (the default) or collects them (tests).
+// Diagnostics go to the host of the current machine and nowhere else.
 #include "platform/diag.h"
 
 #include <cstdarg>
@@ -15,10 +14,7 @@ void diagnostic(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (Machine* machine = currentOrNull())
-        machine->host().onDiagnostic(line);
-    else
-        std::fprintf(stderr, "vellorum: %s\n", line);
+    if (Machine* machine = currentOrNull()) machine->host().onDiagnostic(line);
 }
 
 } // namespace platform

@@ -75,7 +75,9 @@ Dos::~Dos() {
 void Dos::reset() {
     closeAll();
     const uint16_t psp = ArenaStart + 1;
-    const uint16_t imageParagraphs = static_cast<uint16_t>((ImageBytes + 15) / 16);
+    // The image lies behind the 256-byte PSP; the stack follows it.
+    const uint16_t imageParagraphs =
+        static_cast<uint16_t>((machine_.config().programBytes + 15) / 16);
     entry_.psp = psp;
     entry_.ss = static_cast<uint16_t>(psp + 16 + imageParagraphs);
     entry_.sp = StackBytes;

@@ -17,12 +17,6 @@ class Dos {
     // Where the arena starts: DOS itself, its buffers and drivers lie below.
     static constexpr uint16_t ArenaStart = 0x0700; // first memory control block
     static constexpr uint16_t MemoryTop = 0xA000;  // 640 KB
-    // The program image the loader places behind the 256-byte PSP: the
-    // built-in data blocks plus the code.
-    static constexpr uint32_t BuiltInBytes =
-        10064 + 11808 + 4 * 38320 + 46400 + 27952 + 63 + 1424 + 64000 + 64000;
-    static constexpr uint32_t CodeBytes = 24 * 1024;
-    static constexpr uint32_t ImageBytes = BuiltInBytes + CodeBytes;
     static constexpr uint16_t StackBytes = 1024;
     static constexpr int FirstHandle = 5; // 0..4 are the standard devices
     static constexpr int MaxOpenFiles = 15;

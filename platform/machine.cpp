@@ -2,8 +2,7 @@
 // current machine that the free platform functions act on.
 #include "platform/machine.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
 
 #include "platform/bios_model.h"
 #include "platform/dos_model.h"
@@ -14,10 +13,6 @@ namespace platform {
 
 namespace {
 Machine* currentMachine = nullptr;
-}
-
-void Host::onDiagnostic(const char* line) {
-    std::fprintf(stderr, "vellorum: %s\n", line);
 }
 
 Machine::Machine(Host& host, MachineConfig config)
@@ -94,15 +89,18 @@ void Machine::renderAudio(int16_t* stereo, size_t frames) {
     music_->render(stereo, frames);
 }
 
+void Machine::runToNextRetrace() {
+    vga_->waitRetraceStart();
+}
+
 void Machine::advanceTo(int64_t picoseconds) {
     vga_->advanceTo(picoseconds);
 }
 
 Machine& current() {
-    if (!currentMachine) {
-        std::fputs("vellorum: internal error: no machine is running\n", stderr);
-        std::abort();
-    }
+    // A platform call with no machine is a fault in the caller, never the
+    // program's doing.
+    if (!currentMachine) throw std::logic_error("platform: no machine is running");
     return *currentMachine;
 }
 

@@ -28,6 +28,10 @@ struct MachineConfig {
     int gusPort = 0; // where the sound card answers: 0 any port, else 0x220..0x290
     std::string currentDirectory = "."; // the program's current directory
     bool renderSound = true;            // false: the card plays silently (no mixing at all)
+    // The size of the program's image, which the loader places behind the
+    // program segment prefix (the program supplies it; 0 for a test that
+    // drives the platform without one). The stack segment follows it.
+    uint32_t programBytes = 0;
 };
 
 // What the machine asks of the world around it.
@@ -46,8 +50,9 @@ class Host {
     }
     // A mode set cleared the screen (the console transcript may want a fresh line).
     virtual void onScreenCleared() {}
-    // One line of diagnostics from the platform, without a line end.
-    virtual void onDiagnostic(const char* line);
+    // One line of diagnostics (see platform/diag.h), without a line end. The
+    // host alone decides where it goes: the platform itself prints nothing.
+    virtual void onDiagnostic(const char* line) = 0;
 };
 
 class Vga;
@@ -95,6 +100,11 @@ class Machine {
     Bios& bios() { return *bios_; }
     Dos& dos() { return *dos_; }
     MusicCard& musicCard() { return *music_; }
+
+    // For a host that keeps the last screen on show once the program has
+    // ended (called from within the entry that run() started): lets virtual
+    // time run to the start of the next vertical retrace.
+    void runToNextRetrace();
 
     // Called by the platform when it lets time run (internal).
     void advanceTo(int64_t picoseconds);

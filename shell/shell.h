@@ -3,12 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/program.h"
+
 // --- Start-up and shutdown -------------------------------------------------
-// Sets every variable of the program to its initial value, as loading the
-// program from disk does. Calls the other parts' load functions too.
-void loadProgram();
-// The program's entry: start-up, then the main menu. Never returns.
-[[noreturn]] void programEntry();
 void startMusic();
 void stopMusic();
 [[noreturn]] void leaveProgram();

@@ -22,7 +22,13 @@ constexpr uint16_t PortKeyTable[LastPortKey - FirstPortKey + 1] = {
 
 constexpr uint16_t StatusNotEnoughMemory = 3;
 
+// The code segment as the image holds it, beside the data blocks.
+constexpr uint32_t CodeBytes = 24 * 1024;
+
 } // namespace
+
+const uint32_t programImageBytes = data::ImageDataBytes + CodeBytes;
+const char* const programPhotoFile = data::PhotoFileName;
 
 void loadProgram() {
     for (uint8_t& level : workingPalette)

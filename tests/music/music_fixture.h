@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/music.h"
 #include "platform/music_card.h"
+#include "shell/program.h"
 #include "support/scratch_directory.h"
 #include "support/test_host.h"
 #include "tools/modgen/mod_writer.h"
@@ -54,7 +55,10 @@ inline std::vector<uint8_t> bytesOf(const modwriter::Module& m) {
 
 class MusicTest : public ::testing::Test {
   protected:
-    void SetUp() override { config.currentDirectory = dir.path().string(); }
+    void SetUp() override {
+        config.currentDirectory = dir.path().string();
+        config.programBytes = programImageBytes; // the memory the program leaves the card
+    }
 
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         test::writeFile(dir / name, bytes);

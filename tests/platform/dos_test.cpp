@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_model.h"
+#include "shell/program.h"
 #include "support/test_host.h"
 
 namespace fs = std::filesystem;
@@ -145,18 +146,23 @@ TEST_F(DosFiles, TheHandleTableHoldsFifteenFiles) {
     EXPECT_EQ(dos::openFile("data.bin").value, 7);
 }
 
+// A machine loaded with the program's own image.
 class DosMemory : public ::testing::Test {
   protected:
     test::TestHost host;
-    platform::Machine machine{host};
+    platform::Machine machine{host, [] {
+                                  platform::MachineConfig config;
+                                  config.programBytes = programImageBytes;
+                                  return config;
+                              }()};
 };
 
 TEST_F(DosMemory, TheProgramOwnsAllMemoryUntilItShrinksItsBlock) {
     const dos::EntryRegisters entry = dos::entryRegisters();
     EXPECT_EQ(entry.sp, 1024);
     // The image, then the stack, lie between the prefix and SS:SP.
-    EXPECT_GE((entry.ss - entry.psp - 16) * 16u, platform::Dos::ImageBytes);
-    EXPECT_LT((entry.ss - entry.psp - 16) * 16u, platform::Dos::ImageBytes + 16);
+    EXPECT_GE((entry.ss - entry.psp - 16) * 16u, programImageBytes);
+    EXPECT_LT((entry.ss - entry.psp - 16) * 16u, programImageBytes + 16);
     EXPECT_EQ(dos::allocateMemory(1).carry, true);
     EXPECT_EQ(dos::allocateMemory(1).value, 0);
 

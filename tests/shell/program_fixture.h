@@ -54,6 +54,7 @@ struct Program {
 
     explicit Program(const std::filesystem::path& directory = ".") {
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = directory.string();
         config.renderSound = false;
         machine = std::make_unique<platform::Machine>(host, config);
@@ -90,8 +91,8 @@ inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::stri
     const std::vector<std::string> args = {"vellorum", "--headless", "-C",     dir.string(),
                                            "--shots",  shots,        "--keys", keys};
     testing::internal::CaptureStdout();
-    const int status =
-        host::runVellorum(args, host::ProgramImage{loadProgram, programEntry, photoFile});
+    const int status = host::runVellorum(
+        args, host::ProgramImage{loadProgram, programEntry, photoFile, programImageBytes});
     return {status, testing::internal::GetCapturedStdout()};
 }
 

@@ -102,6 +102,7 @@ TEST(RefusedModuleScreen, TheMessageAloneOnAClearedTextScreen) {
         if (oversized) writeFile(dir / "amu-liz.mod", samplesBeyondTheCard());
         test::TestHost host;
         platform::MachineConfig config;
+        config.programBytes = programImageBytes;
         config.currentDirectory = dir.path().string();
         config.renderSound = false;
         platform::Machine machine(host, config);

@@ -157,6 +157,7 @@ TEST(PhotoPaletteAbove63, ShowsMasked) {
 
     test::TestHost host;
     platform::MachineConfig config;
+    config.programBytes = programImageBytes;
     config.currentDirectory = dir.path().string();
     config.renderSound = false;
     platform::Machine machine(host, config);

@@ -83,6 +83,7 @@ TEST(FullTour, EveryFrameOfTheSampleReportIsAsItWas) {
     DigestHost host(options);
     ASSERT_TRUE(host.prepare(error)) << error;
     platform::MachineConfig config;
+    config.programBytes = programImageBytes;
     config.currentDirectory = options.directory;
     config.renderSound = false;
     int status = -1;

@@ -154,6 +154,7 @@ TEST(HeapAllocation, NoneFromTheFirstMenuFrameToTheExitOfAFullTour) {
     CountingHost host(options);
     ASSERT_TRUE(host.prepare(error)) << error;
     platform::MachineConfig config;
+    config.programBytes = programImageBytes;
     config.currentDirectory = options.directory;
     config.renderSound = true;
     int status = -1;
