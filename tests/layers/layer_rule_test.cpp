@@ -2,7 +2,8 @@
 // textpages/) talks only to platform/ and to its data set in data/;
 // platform/ knows nothing of the program, the data set or a host; the host
 // knows the platform and the data set, and of the program only its entry
-// header. The build gives each layer an include root of its own, so most
+// header. Any of them may use the small libraries in lib/, which stand on
+// nothing of ours. The build gives each layer an include root of its own, so most
 // wrong-way includes do not even compile; this also catches the ones a
 // compiler would take (a path relative to the file, a library header).
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> LayerOfFolder = {
-    {"shell", "program"},     {"photo", "program"}, {"textpages", "program"},
-    {"platform", "platform"}, {"data", "data"},     {"host", "host"},
+    {"shell", "program"}, {"photo", "program"}, {"textpages", "program"}, {"platform", "platform"},
+    {"data", "data"},     {"host", "host"},     {"lib", "lib"},
 };
 
 struct Rule {
@@ -36,18 +37,20 @@ struct Rule {
 
 const std::map<std::string, Rule> Rules = {
     {"program",
-     {{"program", "platform", "data"},
+     {{"program", "platform", "data", "lib"},
       {},
       {"SDL", "xmp", "png"},
       "the program talks only to platform/ and its data set"}},
     {"platform",
-     {{"platform"},
+     {{"platform", "lib"},
       {},
       {"SDL", "png"},
       "platform/ knows nothing of the program, the data set or a host"}},
-    {"data", {{"data"}, {}, {"SDL", "xmp", "png"}, "the data set stands on nothing of ours"}},
+    {"lib", {{"lib"}, {}, {"SDL", "xmp"}, "lib/ stands on nothing of ours"}},
+    {"data",
+     {{"data", "lib"}, {}, {"SDL", "xmp", "png"}, "the data set stands on nothing of ours"}},
     {"host",
-     {{"host", "platform", "data"},
+     {{"host", "platform", "data", "lib"},
       {"shell/program.h"},
       {"xmp"},
       "the host knows the platform and of the program only its entry points (shell/program.h)"}},
@@ -125,8 +128,8 @@ TEST_P(LayerRuleOn, OneInclude) {
     fs::remove_all(root);
     for (const char* header :
          {"shell/program.h", "shell/shell.h", "photo/photo.h", "platform/vga.h",
-          "platform/vga_model.h", "data/data.h", "host/options.h", "tools/vlt/record.h",
-          "tests/support/test_host.h"}) {
+          "platform/vga_model.h", "data/data.h", "host/options.h", "lib/png_io.h",
+          "tools/vlt/record.h", "tests/support/test_host.h"}) {
         fs::create_directories((root / header).parent_path());
         std::ofstream(root / header) << "#pragma once\n";
     }
@@ -170,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"HostOfTheProgramInsides", "host/main.cpp", "#include \"shell/shell.h\"", true},
         IncludeCase{"HostOfAPhotoHeader", "host/window.cpp", "#include \"photo/photo.h\"", true},
         IncludeCase{"HostOfTheMusicPlayer", "host/window.cpp", "#include <xmp.h>", true},
+        IncludeCase{"HostOfALibrary", "host/window.cpp", "#include \"lib/png_io.h\"", false},
+        IncludeCase{"LibraryOfTheHost", "lib/png_io.cpp", "#include \"host/options.h\"", true},
         IncludeCase{"DataOfThePlatform", "data/tables.cpp", "#include \"platform/vga.h\"", true}),
     [](const ::testing::TestParamInfo<IncludeCase>& info) { return std::string(info.param.name); });
 
