@@ -2,7 +2,7 @@
 // report (and a key script), runs the program on it, and waits again. A new
 // request ends the run in progress at its next retrace.
 #include "host/web/web_host.h"
-#include "shell/shell.h"
+#include "shell/program.h"
 
 #include <emscripten.h>
 
@@ -61,6 +61,7 @@ int main() {
         host::WebHost webHost(script);
         platform::MachineConfig config;
         config.currentDirectory = pendingDirectory;
+        config.programBytes = programImageBytes;
         config.renderSound = true; // mixed only while the page pulls sound
         int status = 0;
         {
