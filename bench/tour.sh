@@ -23,7 +23,7 @@ tour() {
     local prompt=$1
     shift
     "$tourgen" --print-tour "$prompt" >"$work/keys"
-    "$vellorum" --headless --stats -C "$build/sample" --keys "$work/keys" "$@" >/dev/null 2>"$work/err"
+    "$vellorum" --headless --stats -C "$build/sample" --keys-file "$work/keys" "$@" >/dev/null 2>"$work/err"
     local rc=$?
     [ "$rc" -eq 0 ] || { echo "tour: exit status $rc" >&2; cat "$work/err" >&2; return 1; }
     local frames cpu

@@ -48,10 +48,7 @@ HeadlessHost::~HeadlessHost() {
 
 bool HeadlessHost::prepare(std::string& error) {
     if (!options_.framesDir.empty() && !makeFolder(options_.framesDir, error)) return false;
-    bool shotsWanted = false;
-    for (const ScriptToken& token : options_.script.tokens)
-        shotsWanted = shotsWanted || token.kind == ScriptToken::Kind::Shot;
-    if (shotsWanted && !makeFolder(options_.shotsDir, error)) return false;
+    if (options_.script.hasShots() && !makeFolder(options_.shotsDir, error)) return false;
     if (!options_.wavPath.empty()) {
         if (!wav_.open(options_.wavPath, error)) return false;
         soundBuffer_.resize(4096 * 2);
@@ -71,7 +68,7 @@ bool HeadlessHost::finish(std::string& error) {
     flushConsole();
     if (const ScriptToken* shot = script_.dueShot(); shot != nullptr && stopReason_.empty())
         hostMessage("%s was not written: the program ended before the next frame",
-                    shot->text.c_str());
+                    printable(shot->text).c_str());
     if (frameTimes_ != nullptr) {
         bool written = std::fclose(frameTimes_) == 0;
         frameTimes_ = nullptr;
@@ -124,7 +121,7 @@ void HeadlessHost::writePicture(platform::Machine& machine, uint64_t frame) {
         !writePng(framePath(options_.framesDir, frame), *picture_, error))
         stopRun(machine, ExitHostFailed, error);
     if (shot != nullptr) {
-        if (!writePng(options_.shotsDir + "/" + shot->name + ".png", *picture_, error))
+        if (!writePng(options_.shotsDir + "/" + std::string(shot->name) + ".png", *picture_, error))
             stopRun(machine, ExitHostFailed, error);
         script_.shotTaken(machine);
     }

@@ -1,8 +1,6 @@
 #include "host/options.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace host {
@@ -11,11 +9,6 @@ namespace {
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool parseUnsigned(const std::string& text, uint64_t& value, int base = 10) {
@@ -36,22 +29,6 @@ bool parseGusPort(std::string text, int& port) {
     if (!parseUnsigned(text, value, 16)) return false;
     if (value < 0x220 || value > 0x290 || (value & 0xF) != 0) return false;
     port = static_cast<int>(value);
-    return true;
-}
-
-bool readScript(const std::string& argument, std::string& text, std::string& error) {
-    if (!isRegularFile(argument)) {
-        text = argument;
-        return true;
-    }
-    std::ifstream in(argument, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        error = "cannot read key script " + argument;
-        return false;
-    }
-    text = content.str();
     return true;
 }
 
@@ -93,11 +70,20 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         if (option == "--headless") {
             if (!noValue()) return false;
             options.headless = true;
-        } else if (option == "--keys") {
+        } else if (option == "--keys" || option == "--keys-file") {
+            // The tokens themselves, unless told to read a file: a file
+            // that happens to be called "Enter" must not change a run.
             if (!takeValue()) return false;
+            const bool fromFile = option == "--keys-file" || value.starts_with("@");
             std::string text;
-            if (!readScript(value, text, error)) return false;
-            if (!parseKeyScript(text, options.script, error)) return false;
+            if (fromFile) {
+                const std::string file = option == "--keys-file" ? value : value.substr(1);
+                if (file.empty()) return bad("a file name is needed, or - for standard input");
+                if (!readKeyScriptFile(file, text, error)) return false;
+            }
+            if (!parseKeyScript(fromFile ? std::string_view(text) : std::string_view(value),
+                                options.script, error))
+                return false;
             headlessOnly.push_back(option);
         } else if (option == "--frames" || option == "--shots") {
             if (!takeValue()) return false;
@@ -188,7 +174,9 @@ F9 and F10 (or the keyboard's volume keys) turn it down and up, F7 switches
 between the two ways of --fit.
 
   --headless          no window and no sound device; time runs as fast as it can
-  --keys SCRIPT       headless: the keys to type (the text itself, or a file)
+  --keys TOKENS       headless: the keys to type, as a key script
+  --keys-file FILE    headless: the key script in FILE (- for standard input);
+                      --keys @FILE is the same
   --frames DIR        headless: write every frame as DIR/NNNNNN.png
   --shots DIR         headless: where shot:NAME writes (default: the --frames
                       folder, else the current one)
@@ -211,10 +199,11 @@ between the two ways of --fit.
   --help, --version
 
 Key script: tokens separated by white space, used in order ('#' starts a
-comment up to the line's end).
+comment up to the line's end), at most 16 MiB.
   KEY          type KEY when the program next looks for a key and none waits
   now:KEY      type KEY at the next frame, whether or not the program waits
-  wait:N       let N frames pass (counted from the use of the token before)
+  wait:N       let N frames pass (counted from the use of the token before);
+               N from 0 to 18446744073709551615
   shot:NAME    write the next frame as NAME.png
 Key names: Esc Enter Space Tab Backspace Up Down Left Right Minus Equals
 KpMinus KpPlus KpEnter Kp0..Kp9 0..9 A..Z F1..F12, each also with Shift+.

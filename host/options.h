@@ -11,7 +11,7 @@ namespace host {
 
 struct Options {
     bool headless = false;
-    KeyScript script;            // --keys (the text, or a file holding it)
+    KeyScript script;            // --keys, --keys-file
     std::string framesDir;       // --frames
     std::string shotsDir;        // --shots; empty: the frames folder, else "."
     std::string wavPath;         // --wav

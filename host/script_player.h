@@ -22,11 +22,17 @@ class ScriptPlayer {
     const ScriptToken* dueShot() const;
     // The picture for dueShot() was taken at the machine's current frame.
     void shotTaken(const platform::Machine& machine);
-    bool usedUp() const { return next_ >= script_.tokens.size(); }
+    bool usedUp() const { return current() == nullptr; }
 
   private:
+    // The token to use next, read from the script's text where it stands
+    // (tokens are short, and the script holds no list of them).
+    const ScriptToken* current() const;
+    void advance();
+
     const KeyScript& script_;
-    size_t next_ = 0;
+    KeyScript::Position at_ = 0;
+    mutable ScriptToken token_;
     uint64_t lastUsedFrame_ = 0; // the frame at which the token before the current one was used
 };
 

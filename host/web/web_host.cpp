@@ -64,8 +64,7 @@ const WebStats& webStats() {
 }
 
 WebHost::WebHost(const KeyScript& script)
-    : script_(script), scripted_(!script.tokens.empty()),
-      picture_(std::make_unique<platform::Picture>()),
+    : script_(script), scripted_(!script.empty()), picture_(std::make_unique<platform::Picture>()),
       rgba_(platform::Picture::MaxWidth * platform::Picture::MaxHeight) {
     stats = WebStats{};
     keysQueued = 0;
@@ -150,7 +149,7 @@ void WebHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     const ScriptToken* shot = script_.dueShot();
     present(machine, shot != nullptr);
     if (shot != nullptr) {
-        pageShot(shot->name.c_str(), static_cast<double>(frame));
+        pageShot(std::string(shot->name).c_str(), static_cast<double>(frame));
         script_.shotTaken(machine);
     }
     script_.use(machine, true);

@@ -139,11 +139,11 @@ TEST_F(HeadlessRun, NowAndWaitTypeKeysAtTheirFrames) {
 
 TEST_F(HeadlessRun, KeyScriptFileAndBadTokenInIt) {
     std::ofstream(path("good.keys")) << "# the pattern, then out\nDown\nEsc\n";
-    RunResult run = runPattern(pattern::waitingEntry, {"--keys", path("good.keys")});
+    RunResult run = runPattern(pattern::waitingEntry, {"--keys-file", path("good.keys")});
     EXPECT_EQ(run.status, pattern::ExitCode) << run.err;
 
     std::ofstream(path("bad.keys")) << "Down\nEscape\n";
-    run = runPattern(pattern::waitingEntry, {"--keys", path("bad.keys")});
+    run = runPattern(pattern::waitingEntry, {"--keys", "@" + path("bad.keys")});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("'Escape'"), std::string::npos) << run.err;
 }

@@ -89,6 +89,14 @@ TEST(PcKeys, WindowKeysMatchTheScriptNamesAndHonourModifiers) {
     EXPECT_FALSE(pcKeyBySdlScancode(SDL_SCANCODE_LCTRL, none).has_value());
 }
 
+std::vector<ScriptToken> tokensOf(const KeyScript& script) {
+    std::vector<ScriptToken> tokens;
+    KeyScript::Position at = 0;
+    for (ScriptToken t; script.next(at, t);)
+        tokens.push_back(t);
+    return tokens;
+}
+
 TEST(KeyScript, ParsesEveryKindOfToken) {
     KeyScript script;
     std::string error;
@@ -96,31 +104,85 @@ TEST(KeyScript, ParsesEveryKindOfToken) {
         parseKeyScript("  Down\tnow:Shift+2\n wait:30 # a comment Up\nshot:menu-1 KpEnter wait:0\n",
                        script, error))
         << error;
-    ASSERT_EQ(script.tokens.size(), 6u);
-    EXPECT_EQ(script.tokens[0].kind, Kind::Key);
-    EXPECT_EQ(script.tokens[0].key, (PcKey{0x50, 0}));
-    EXPECT_EQ(script.tokens[1].kind, Kind::Now);
-    EXPECT_EQ(script.tokens[1].key, (PcKey{0x03, '@'}));
-    EXPECT_EQ(script.tokens[2].kind, Kind::Wait);
-    EXPECT_EQ(script.tokens[2].frames, 30u);
-    EXPECT_EQ(script.tokens[3].kind, Kind::Shot);
-    EXPECT_EQ(script.tokens[3].name, "menu-1");
-    EXPECT_EQ(script.tokens[4].key, (PcKey{0x1C, 0x0D}));
-    EXPECT_EQ(script.tokens[5].frames, 0u);
+    const auto tokens = tokensOf(script);
+    ASSERT_EQ(tokens.size(), 6u);
+    EXPECT_EQ(script.tokenCount(), 6u);
+    EXPECT_TRUE(script.hasShots());
+    EXPECT_EQ(tokens[0].kind, Kind::Key);
+    EXPECT_EQ(tokens[0].key, (PcKey{0x50, 0}));
+    EXPECT_EQ(tokens[1].kind, Kind::Now);
+    EXPECT_EQ(tokens[1].key, (PcKey{0x03, '@'}));
+    EXPECT_EQ(tokens[2].kind, Kind::Wait);
+    EXPECT_EQ(tokens[2].frames, 30u);
+    EXPECT_EQ(tokens[3].kind, Kind::Shot);
+    EXPECT_EQ(tokens[3].name, "menu-1");
+    EXPECT_EQ(tokens[4].key, (PcKey{0x1C, 0x0D}));
+    EXPECT_EQ(tokens[5].frames, 0u);
+    EXPECT_EQ(tokens[5].text, "wait:0");
 
     EXPECT_TRUE(parseKeyScript(" \n # nothing but a comment", script, error));
-    EXPECT_TRUE(script.tokens.empty());
+    EXPECT_TRUE(script.empty());
+    EXPECT_FALSE(script.hasShots());
 }
 
 TEST(KeyScript, BadTokensAreNamed) {
-    for (const char* bad : {"Enterr", "wait:", "wait:x", "wait:-1", "wait:5s", "now:", "now:Foo",
-                            "shot:", "shot:a/b", "Shift+", "later:A", "enter"}) {
+    struct Case {
+        std::string token;
+        std::string shown; // as the message shows it
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Enterr", "Enterr", "unknown key name"},
+        {"wait:", "wait:", "number of frames"},
+        {"wait:x", "wait:x", "number of frames"},
+        {"wait:-1", "wait:-1", "number of frames"},
+        {"wait:5s", "wait:5s", "number of frames"},
+        {"wait:18446744073709551616", "wait:18446744073709551616",
+         "too many frames to count (at most 18446744073709551615)"},
+        {"wait:99999999999999999999999999", "wait:99999999999999999999999999", "too many"},
+        {"now:", "now:", "unknown key name"},
+        {"now:Foo", "now:Foo", "unknown key name"},
+        {"shot:", "shot:", "file name"},
+        {"shot:a/b", "shot:a/b", "file name"},
+        {"Shift+", "Shift+", "unknown key name"},
+        {"later:A", "later:A", "unknown key name"},
+        {"enter", "enter", "unknown key name"},
+        // A terminal shown the raw bytes would obey them.
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "unknown key name"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f", "unknown key name"},
+        {"Entr\xc3\xa9"
+         "e",
+         "Entr\xc3\xa9"
+         "e",
+         "unknown key name"}, // UTF-8 that prints stays
+        {"\xe2\x80\xae"
+         "A",
+         "\\xe2\\x80\\xaeA", "unknown key name"}, // right-to-left override
+        {"bad\xff\xc3", "bad\\xff\\xc3", "unknown key name"},
+        {std::string(5000, 'Q'), std::string(60, 'Q') + "...", "unknown key name"},
+    };
+    for (const Case& c : cases) {
         KeyScript script;
         std::string error;
-        std::string text = std::string("Enter ") + bad + " Esc";
-        EXPECT_FALSE(parseKeyScript(text, script, error)) << bad;
-        EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
+        EXPECT_FALSE(parseKeyScript("Enter " + c.token + " Esc", script, error)) << c.shown;
+        for (char ch : error)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << c.shown;
+        EXPECT_NE(error.find("'" + c.shown + "': "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
+}
+
+TEST(KeyScript, AScriptPastTheLimitIsRefused) {
+    KeyScript script;
+    std::string error;
+    std::string text;
+    while (text.size() + 6 <= MaxKeyScriptBytes)
+        text += "Enter ";
+    text.resize(MaxKeyScriptBytes, ' ');
+    EXPECT_TRUE(parseKeyScript(text, script, error)) << error;
+    text += ' ';
+    EXPECT_FALSE(parseKeyScript(text, script, error));
+    EXPECT_NE(error.find("at most 16 MiB"), std::string::npos) << error;
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace host {
 namespace {
 
@@ -25,7 +28,7 @@ TEST(Options, GoodValues) {
                              options, error))
         << error;
     EXPECT_TRUE(options.headless);
-    EXPECT_EQ(options.script.tokens.size(), 2u);
+    EXPECT_EQ(options.script.tokenCount(), 2u);
     EXPECT_EQ(options.framesDir, "out");
     EXPECT_EQ(options.shotsDir, "shots");
     EXPECT_EQ(options.wavPath, "a.wav");
@@ -58,15 +61,67 @@ TEST(Options, GoodValues) {
     EXPECT_FALSE(window.headless);
 }
 
-TEST(Options, KeyScriptFromAFile) {
-    auto path = std::filesystem::temp_directory_path() / "vellorum_options_script.txt";
-    std::ofstream(path) << "# the menu\nDown Down\nEnter\n";
+TEST(Options, KeyScriptFromAFileOnlyWhenTold) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("vellorum_keys_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << "# the menu\nDown Down\nEnter\n";
+    // A file that happens to be called as a key is not read by --keys.
+    const fs::path enter = dir / "Enter";
+    std::ofstream(enter) << "Down Down Down Down\n";
+    const fs::path large = dir / "large.txt";
+    std::ofstream(large) << "Enter ";
+    fs::resize_file(large, MaxKeyScriptBytes + 1);
+
+    struct Case {
+        std::vector<std::string> args;
+        size_t tokens;       // when parsed
+        const char* refusal; // else what the error says
+    };
+    const std::string scriptName = script.string();
+    const Case cases[] = {
+        {{"--keys-file", scriptName}, 3, nullptr},
+        {{"--keys-file=" + scriptName}, 3, nullptr},
+        {{"--keys", "@" + scriptName}, 3, nullptr},
+        {{"--keys", "Enter"}, 1, nullptr},
+        {{"--keys", scriptName}, 0, "bad key script token"},
+        {{"--keys-file", (dir / "missing").string()}, 0, "cannot read key script"},
+        {{"--keys-file", dir.string()}, 0, "cannot read key script"},
+        {{"--keys", "@"}, 0, "a file name is needed"},
+        {{"--keys-file", large.string()}, 0, "is larger than the 16 MiB a script may be"},
+    };
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"vellorum", "--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Options options;
+        std::string error;
+        const bool parsed = parseOptions(args, options, error);
+        EXPECT_EQ(parsed, c.refusal == nullptr) << c.args.back() << ": " << error;
+        if (parsed)
+            EXPECT_EQ(options.script.tokenCount(), c.tokens) << c.args.back();
+        else
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+    fs::current_path(here);
+
+    // "-" is standard input.
+    const int saved = ::dup(STDIN_FILENO);
+    const int file = ::open(script.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDIN_FILENO);
     Options options;
     std::string error;
-    ASSERT_TRUE(parseOptions(argsOf({"--headless", "--keys", path.c_str()}), options, error))
-        << error;
-    EXPECT_EQ(options.script.tokens.size(), 3u);
-    std::filesystem::remove(path);
+    const bool parsed = parseOptions(argsOf({"--headless", "--keys-file", "-"}), options, error);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    ::close(file);
+    EXPECT_TRUE(parsed) << error;
+    EXPECT_EQ(options.script.tokenCount(), 3u);
+    fs::remove_all(dir);
 }
 
 TEST(Options, BadOptionsExitWithStatusTwoAndNameTheCulprit) {

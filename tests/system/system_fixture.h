@@ -143,8 +143,8 @@ inline Outcome runVellorum(const fs::path& dir, const std::string& keys,
         program = copy;
     }
     std::vector<std::string> args = {
-        program.string(), "--headless", "--max-frames",  "300000", "-C",
-        dir.string(),     "--keys",     keyFile.string()};
+        program.string(), "--headless",  "--max-frames",  "300000", "-C",
+        dir.string(),     "--keys-file", keyFile.string()};
     args.insert(args.end(), extra.begin(), extra.end());
 
     const pid_t child = fork();

@@ -16,7 +16,7 @@ command -v ffmpeg >/dev/null || { echo "make_video: ffmpeg is missing (scripts/i
 
 bash "$here/tour.sh" "$here/../.." >"$build/vellorum-tour.keys"
 bash "$here/record.sh" --vellorum "$build/vellorum" -o "$out" --hold 4 --work "$work" -- \
-  -C "$build/sample" --keys "$build/vellorum-tour.keys"
+  -C "$build/sample" --keys-file "$build/vellorum-tour.keys"
 rm -rf "$work"
 
 video=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$out")

@@ -3,7 +3,7 @@
 #
 #   tools/record/record.sh [OPTIONS] -o OUT.mp4 -- VELLORUM_ARGS...
 #
-# VELLORUM_ARGS are those of the run (-C DIR, --keys SCRIPT, --gus-port ...);
+# VELLORUM_ARGS are those of the run (-C DIR, --keys-file SCRIPT, --gus-port ...);
 # the recorder adds --headless, --frames, --wav, --frame-times and --end-shot
 # itself.
 #
