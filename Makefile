@@ -13,7 +13,7 @@ PORT     ?= 8000
 # Debian's emcc runs its helpers with whatever node is on PATH.
 EMENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web
+.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web bench-web
 
 all: build
 
@@ -95,6 +95,10 @@ serve: web
 # The page in a real headless chromium (not part of make test).
 test-web: web
 	python3 tests/web/test_web.py $(BUILD)
+
+# The web build's figures: download, start, idle processor, dropped frames.
+bench-web: web
+	python3 tests/web/bench_web.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

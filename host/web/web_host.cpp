@@ -34,6 +34,21 @@ EM_ASYNC_JS(double, nextAnimationFrame, (), {
         resolve(time);
     }));
 });
+// Yields to the browser until the page clock reaches `when` or a key comes,
+// whichever is first; returns the page clock then. Timers, unlike animation
+// frames, do not make the browser draw frames of its own.
+EM_ASYNC_JS(double, sleepUntilOrKey, (double when), {
+    return await new Promise(resolve => {
+        const wake = () => {
+            clearTimeout(timer);
+            Module.page.wake = null;
+            Module.page.clock = performance.now();
+            resolve(Module.page.clock);
+        };
+        const timer = setTimeout(wake, Math.max(0, when - performance.now()));
+        Module.page.wake = wake;
+    });
+});
 // clang-format on
 
 namespace host {
@@ -56,6 +71,11 @@ constexpr double RebaseAfterMs = 100.0;
 // Retraces are placed half a frame away from the browser's frames, so that
 // the small jitter of animation frames never shows one picture twice.
 constexpr double PhaseMs = FrameMs / 2;
+// A picture that stood still this many frames counts as idle: the machine
+// then runs on a timer, a few frames at each wake, and no longer asks the
+// browser for animation frames (which cost it a frame of its own each time).
+constexpr int IdleAfterFrames = 6;
+constexpr double IdleWakeMs = 50.0;
 
 } // namespace
 
@@ -89,17 +109,36 @@ void WebHost::pace(platform::Machine& machine) {
     }
     while (origin_ + virtualMs > clock) {
         endTurn();
-        double before = clock;
-        clock = nextAnimationFrame();
+        const double before = clock;
+        // With the sound on the page needs its sound every frame; without,
+        // an idle machine may run a few frames behind until a key comes.
+        if (!idle() || soundOn_)
+            clock = idle() ? sleepUntilOrKey(origin_ + virtualMs) : nextAnimationFrame();
+        else
+            clock = sleepUntilOrKey(origin_ + virtualMs + IdleWakeMs);
         turnStart_ = emscripten_get_now();
-        if (clock - before > FrameMs * 1.5 && clock - before < RebaseAfterMs) ++stats.browserLate;
+        if (!idle() && clock - before > FrameMs * 1.5 && clock - before < RebaseAfterMs)
+            ++stats.browserLate;
         if (webStopWanted()) machine.stop(ExitRestarted);
     }
     if (clock - (origin_ + virtualMs) > RebaseAfterMs) origin_ = clock - virtualMs - PhaseMs;
 }
 
+bool WebHost::idle() const {
+    return unchangedFrames_ >= IdleAfterFrames;
+}
+
 void WebHost::present(platform::Machine& machine, bool force) {
-    if (!force && shownOnce_ && !machine.pictureChanged()) return;
+    if (!force && shownOnce_ && !machine.pictureChanged()) {
+        ++unchangedFrames_;
+        return;
+    }
+    if (idle()) {
+        // Moving again: this retrace becomes the current one, and the
+        // frames go by the browser's animation frames from here on.
+        origin_ = pageClock() - static_cast<double>(machine.timePicoseconds()) / 1e9 - PhaseMs;
+    }
+    unchangedFrames_ = 0;
     machine.scanout(*picture_);
     const platform::Picture& picture = *picture_;
     const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);

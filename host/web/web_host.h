@@ -42,6 +42,7 @@ class WebHost : public platform::Host {
 
   private:
     void pace(platform::Machine& machine);
+    bool idle() const;
     void endTurn();
     void present(platform::Machine& machine, bool force);
     void takeKeys(platform::Machine& machine);
@@ -56,6 +57,7 @@ class WebHost : public platform::Host {
     bool paced_ = false;
     double origin_ = 0; // page clock (ms) at virtual time zero
     int changedThisTurn_ = 0;
+    int unchangedFrames_ = 0;
     double turnStart_ = 0;
     bool soundOn_ = false;
     uint64_t soundFrames_ = 0; // 44100 Hz frames handed to the page so far

@@ -124,7 +124,10 @@ class Browser:
         """Polls until the expression is truthy; returns its value."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except ProtocolError:
+                value = None  # the page is still loading
             if value:
                 return value
             if time.monotonic() > deadline:

@@ -78,6 +78,9 @@ class Page(unittest.TestCase):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def open(self, query=""):
+        # Whatever the last page still loads ends before the events are cleared.
+        self.browser.navigate("about:blank")
+        self.browser.wait_for("location.href === 'about:blank' && document.readyState === 'complete'")
         self.browser.events.clear()
         self.browser.navigate(self.server.url("index.html" + query))
         self.browser.wait_for("window.vellorum && vellorum.ready", 20)
@@ -187,7 +190,7 @@ class Page(unittest.TestCase):
                         ignore=shutil.ignore_patterns("*.wasm", "*.vlt", "*.mod"))
         server = Server(bare)
         try:
-            self.browser.events.clear()
+            self.browser.navigate("about:blank")
             self.browser.navigate(server.url("index.html"))
             self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
             self.assertIn("could not be loaded", self.status()["text"])

@@ -238,8 +238,10 @@
       return;
     }
     const usage = usages[event.code];
-    if (usage !== undefined && module._vellorum_key(usage, modifiers(event)))
+    if (usage !== undefined && module._vellorum_key(usage, modifiers(event))) {
       event.preventDefault();
+      if (page.wake) page.wake();
+    }
   });
   canvas.addEventListener('click', function () {
     startSound();
@@ -346,9 +348,12 @@
   const page = {
     clock: performance.now(),
     startWaiter: null,
+    wake: null,
     present: present,
     shot: function (name, frame) {
-      vellorum.shots[name] = { frame: frame, png: canvas.toDataURL('image/png') };
+      vellorum.shots[name] = {
+        frame: frame, png: canvas.toDataURL('image/png'), stats: vellorum.stats(),
+      };
     },
     sound: function (pointer, frames) { if (sound.on) sound.push(soundChunk(pointer, frames)); },
     message: function (kind, text) {
