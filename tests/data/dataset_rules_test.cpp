@@ -352,17 +352,17 @@ TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
     }
 }
 
-TEST(TextPages, AllTextsTogetherFitTheBlockBeforeTheReadersState) {
+TEST(TextPages, AllTextsTogetherFitTheBlock) {
     SourceTree tree;
     fixtures::writeTexts(tree);
-    // 11,808 - 25 bytes of room; the five take 11,783 already.
-    tree.write("texts/extra.txt", "x\n");
+    // 11,808 bytes of room; the five take 11,783 already.
+    tree.write("texts/extra.txt", std::string(24, 'x') + "\n");
     std::vector<std::string> files = fixtures::textFiles();
     files.push_back("extra.txt");
     Report report;
     const auto pages = dataset::packTextPages(tree.sources(), files, report);
-    expectFault(report, tree.path("texts"), 0, "take 11786 bytes");
-    EXPECT_EQ(std::count(pages.block.begin() + 11783, pages.block.end(), 0), 25);
+    expectFault(report, tree.path("texts"), 0, "take 11809 bytes");
+    EXPECT_EQ(pages.block.size(), 11808u);
 }
 
 // --- Captions, the menu and the index ----------------------------------------
@@ -541,7 +541,8 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
     } cases[] = {
         {"title | Ten Years of Tea\n", 0, ""},
         {"title |\n", 1, "the title is empty"},
-        {"# x\ntitle | Caf\xC3\xA9\n", 2, "byte 0xC3 in the title"},
+        {"title | Caf\xC3\xA9 Ol\xC3\xA9\n", 0, ""},
+        {"# x\ntitle | Tea\x7F\n", 2, "byte 0x7F in the title"},
         {"name | x\n", 1, "need 'title | The report's title'"},
         {"texts | a.txt a.txt\n", 1, "'a.txt' is named twice"},
     };

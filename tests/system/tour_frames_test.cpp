@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "host/headless_host.h"
@@ -74,14 +76,15 @@ std::vector<uint64_t> decode(std::istream& in) {
     return digests;
 }
 
-TEST(FullTour, EveryFrameOfTheSampleReportIsAsItWas) {
+// The digest of every frame of a full tour of the report in `directory`.
+std::vector<uint64_t> tourDigests(const std::string& directory) {
     host::Options options;
     options.headless = true;
-    options.directory = VELLORUM_SAMPLE_DIR;
+    options.directory = directory;
     std::string error;
-    ASSERT_TRUE(host::parseKeyScript(tour::fullTour("2"), options.script, error)) << error;
+    EXPECT_TRUE(host::parseKeyScript(tour::fullTour("2"), options.script, error)) << error;
     DigestHost host(options);
-    ASSERT_TRUE(host.prepare(error)) << error;
+    EXPECT_TRUE(host.prepare(error)) << error;
     platform::MachineConfig config;
     config.programBytes = programImageBytes;
     config.currentDirectory = options.directory;
@@ -91,19 +94,56 @@ TEST(FullTour, EveryFrameOfTheSampleReportIsAsItWas) {
         platform::Machine machine(host, config);
         status = machine.run(loadProgram, programEntry);
     }
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
+    return host.digests;
+}
 
-    if (std::getenv("VELLORUM_UPDATE_TOUR")) {
-        std::ofstream(DigestFile) << encode(host.digests);
-        GTEST_SKIP() << "wrote " << host.digests.size() << " frame digests to " << DigestFile;
-    }
+void expectTourAsItWas(const std::vector<uint64_t>& digests) {
     std::ifstream in(DigestFile);
     ASSERT_TRUE(in) << "cannot read " << DigestFile;
     const std::vector<uint64_t> expected = decode(in);
-    const size_t common = std::min(expected.size(), host.digests.size());
+    const size_t common = std::min(expected.size(), digests.size());
     for (size_t k = 0; k < common; ++k)
-        ASSERT_EQ(host.digests[k], expected[k]) << "frame " << k << " is not as it was";
-    EXPECT_EQ(host.digests.size(), expected.size()) << "the tour has another length";
+        ASSERT_EQ(digests[k], expected[k]) << "frame " << k << " is not as it was";
+    EXPECT_EQ(digests.size(), expected.size()) << "the tour has another length";
+}
+
+TEST(FullTour, EveryFrameOfTheSampleReportIsAsItWas) {
+    const std::vector<uint64_t> digests = tourDigests(VELLORUM_SAMPLE_DIR);
+    if (std::getenv("VELLORUM_UPDATE_TOUR")) {
+        std::ofstream(DigestFile) << encode(digests);
+        GTEST_SKIP() << "wrote " << digests.size() << " frame digests to " << DigestFile;
+    }
+    expectTourAsItWas(digests);
+}
+
+// A folder fresh from `vlt new`, built unchanged, is the sample report: the
+// same photo records byte for byte, and every frame of the tour as it was.
+TEST(FullTour, AFolderFromVltNewBuildsIntoTheSampleReport) {
+    namespace fs = std::filesystem;
+    const fs::path scratch =
+        fs::temp_directory_path() / ("vellorum_new_build_" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "run");
+    const std::string vlt = VLT_EXECUTABLE;
+    const std::string folder = (scratch / "report").string();
+    const std::string built = (scratch / "run" / "report.vlt").string();
+    ASSERT_EQ(std::system(("'" + vlt + "' new '" + folder + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + vlt + "' build -q '" + folder + "' -o '" + built + "'").c_str()),
+              0);
+    fs::copy_file(fs::path(VELLORUM_SAMPLE_DIR) / "amu-liz.mod", scratch / "run" / "amu-liz.mod");
+
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string sample = slurp(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt");
+    const std::string mine = slurp(built);
+    ASSERT_GT(mine.size(), sample.size()) << "no data chunk behind the records";
+    EXPECT_TRUE(mine.compare(0, sample.size(), sample) == 0) << "the photo records differ";
+
+    expectTourAsItWas(tourDigests((scratch / "run").string()));
+    fs::remove_all(scratch);
 }
 
 } // namespace

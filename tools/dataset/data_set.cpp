@@ -111,6 +111,7 @@ DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallb
 
     const Captions captions = packCaptions(sources, report);
     set.photoFiles = captions.photos;
+    set.photoLines = captions.lines;
 
     const std::vector<MenuRow> rows = readMenu(sources, report);
     set.menuLabels = packMenuLabels(rows);

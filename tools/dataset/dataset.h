@@ -6,6 +6,8 @@
 // and stops the build; the library form lets the tests feed it broken
 // sources one rule at a time.
 #pragma once
+#include "data/data_set.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -116,11 +118,11 @@ constexpr int MenuRows = 25;
 constexpr int MenuColumns = 41;
 constexpr int PhotoListCapacity = 2048; // the lists with their 0xFF ends
 constexpr int TextPageBlockSize = 11808;
-constexpr int TextRoom = 11783; // the reader keeps its state in the last 25 bytes
+constexpr int TextRoom = TextPageBlockSize; // the sample's texts leave 25 bytes free
 constexpr int TextLineLimit = 80;
 constexpr int TextPageLines = 25;
 constexpr int MaxTextPages = 20;
-constexpr int TitleLimit = 64;
+constexpr int TitleLimit = data::limits::MaxTitleBytes; // UTF-8
 
 struct Index {
     std::string title;
@@ -133,6 +135,7 @@ Index readIndex(const Sources& sources, Report& report);
 struct Captions {
     Bytes table;                     // MaxPhotos x 76, centred lines padded with spaces
     std::vector<std::string> photos; // file names under photos/, in record order
+    std::vector<int> lines;          // where each is captioned in captions.txt
 };
 // captions.txt: "FILE | first line | second line", one line per photo.
 Captions packCaptions(const Sources& sources, Report& report);
@@ -190,6 +193,7 @@ struct MenuAction {
 struct DataSet {
     std::string title;
     std::vector<std::string> photoFiles; // under photos/, in record order
+    std::vector<int> photoLines;         // of each in captions.txt
     std::vector<std::string> textFiles;  // under texts/, in block order
     Bytes glyphFont;
     Bytes captionFont;
@@ -214,6 +218,21 @@ constexpr int CaptionWorkBufferOffset = 18348;
 // folder leaves out is taken from `fallback` when one is given (the
 // built-in set, for a report of one's own); without one it is a fault.
 DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
+
+// The data set the program runs on, from the library's layouts.
+data::DataSet toDataSet(const DataSet& pieces);
+
+// A photo of the folder: its file under photos/ and its line in captions.txt.
+struct PhotoSource {
+    std::string file;
+    int line = 0;
+};
+
+// Reads and checks the report folder `dir`, the entry point for tools: the
+// set, and in `photos` the photos in record order.
+data::DataSet readFolder(const std::filesystem::path& dir, Report& report,
+                         const data::DataSet* fallback = nullptr,
+                         std::vector<PhotoSource>* photos = nullptr);
 
 // The C++ source that defines the pieces declared in data/data.h.
 std::string generateCpp(const DataSet& set);

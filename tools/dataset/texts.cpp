@@ -113,13 +113,13 @@ Index readIndex(const Sources& sources, Report& report) {
             if (value.empty()) report.error(path, line.number, "the title is empty");
             if (value.size() > TitleLimit)
                 report.error(path, line.number,
-                             "the title has " + std::to_string(value.size()) +
-                                 " characters; at most " + std::to_string(TitleLimit));
+                             "the title has " + std::to_string(value.size()) + " bytes; at most " +
+                                 std::to_string(TitleLimit));
             for (const char c : value)
-                if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) {
+                if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == 127) {
                     report.error(path, line.number,
                                  describeByte(static_cast<uint8_t>(c)) +
-                                     " in the title; it holds plain characters 32..126");
+                                     " in the title; it holds no control codes");
                     break;
                 }
             index.title = value;
@@ -143,7 +143,7 @@ Index readIndex(const Sources& sources, Report& report) {
 
 Captions packCaptions(const Sources& sources, Report& report) {
     constexpr int EntrySize = 2 * CaptionLineLength;
-    Captions captions{Bytes(CaptionTableSize, ' '), {}};
+    Captions captions{Bytes(CaptionTableSize, ' '), {}, {}};
     const char* relative = "captions.txt";
     const auto lines = readSourceLines(sources, relative, report);
     if (!lines) return captions;
@@ -171,6 +171,7 @@ Captions packCaptions(const Sources& sources, Report& report) {
         }
         const int entry = static_cast<int>(captions.photos.size());
         captions.photos.push_back(name);
+        captions.lines.push_back(line.number);
         if (entry >= MaxPhotos) {
             if (entry == MaxPhotos)
                 report.error(path, line.number,
@@ -203,7 +204,10 @@ Captions packCaptions(const Sources& sources, Report& report) {
         }
     }
     if (captions.photos.empty()) report.error(path, 0, "no captions: a report needs a photo");
-    if (captions.photos.size() > MaxPhotos) captions.photos.resize(MaxPhotos);
+    if (captions.photos.size() > MaxPhotos) {
+        captions.photos.resize(MaxPhotos);
+        captions.lines.resize(MaxPhotos);
+    }
     return captions;
 }
 

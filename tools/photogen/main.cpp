@@ -1,54 +1,18 @@
 // photogen: writes the sample photo file, 73 photos of our own making, each
 // with its number in large numerals, packed by the same quantiser as
 // `vlt pack`. Run by the build; also handy for looking at single photos.
-#include "scenes.h"
+#include "sample.h"
 
 #include "vlt/image_io.h"
 #include "vlt/output_file.h"
-#include "vlt/quantise.h"
 #include "vlt/record.h"
-#include "vlt/strip_scheme.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using photogen::Photo;
-using photogen::Rng;
-
-// The order of kinds over the file: neighbours differ, and each list of the
-// program shows a mix.
-Photo (*const Kinds[])(Rng&) = {
-    photogen::landscapeScene, photogen::spheresScene, photogen::hallScene,  photogen::seaScene,
-    photogen::cityScene,      photogen::nightScene,   photogen::dunesScene,
-};
-constexpr int KindCount = int(sizeof Kinds / sizeof Kinds[0]);
-// Rough cost of each kind, so that the slow ones start first and no thread
-// is left with a long photo at the end.
-constexpr int KindCost[KindCount] = {2, 2, 5, 3, 1, 2, 8};
-
-vlt::RgbImage makePicture(int number) {
-    Rng rng(std::uint64_t(number) * 7919 + 17);
-    // Each kind comes round every seventh photo; the random stream makes
-    // each visit a different picture.
-    Photo photo = Kinds[(number - 1) % KindCount](rng);
-    photo.numeral.height = 58 + rng.uniform(0, 14);
-    photogen::drawNumber(photo.image, number, photo.numeral);
-    return photo.image;
-}
-
-vlt::Record makeRecord(int number) {
-    return vlt::quantisePhoto(makePicture(number), vlt::defaultStripScheme(),
-                              vlt::makeHeader(std::size_t(number)));
-}
 
 int usage() {
     std::cerr
@@ -69,42 +33,13 @@ int main(int argc, char** argv) {
                 if (n < 1 || n > int(vlt::CompleteRecordCount)) return usage();
                 char name[16];
                 std::snprintf(name, sizeof name, "%02d.png", n);
-                vlt::writeOutput(dir / name, vlt::encodeRgbPng(makePicture(n)));
+                vlt::writeOutput(dir / name, vlt::encodeRgbPng(photogen::samplePicture(n)));
             }
             return 0;
         }
         if (argc != 2 || argv[1][0] == '-') return usage();
 
-        constexpr int Count = int(vlt::CompleteRecordCount);
-        std::vector<vlt::Record> records(Count);
-        std::vector<int> order(Count);
-        for (int i = 0; i < Count; ++i)
-            order[std::size_t(i)] = i;
-        std::stable_sort(order.begin(), order.end(), [](int a, int b) {
-            return KindCost[a % KindCount] > KindCost[b % KindCount];
-        });
-        std::atomic<int> next{0};
-        std::mutex errorLock;
-        std::string error;
-        auto work = [&] {
-            for (int k; (k = next.fetch_add(1)) < Count;) {
-                const int i = order[std::size_t(k)];
-                try {
-                    records[std::size_t(i)] = makeRecord(i + 1);
-                } catch (const std::exception& e) {
-                    std::lock_guard lock(errorLock);
-                    if (error.empty()) error = "photo " + std::to_string(i + 1) + ": " + e.what();
-                }
-            }
-        };
-        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (auto& t : pool)
-            t.join();
-        if (!error.empty()) throw vlt::Error(error);
+        const std::vector<vlt::Record> records = photogen::sampleRecords();
         vlt::writePhotoFile(argv[1], records);
         return 0;
     } catch (const std::exception& e) {

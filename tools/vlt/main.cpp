@@ -7,6 +7,7 @@
 #include "vlt/photo_file_reader.h"
 #include "vlt/photo_packer.h"
 #include "vlt/record.h"
+#include "vlt/report_folder.h"
 #include "vlt/strip_scheme.h"
 
 #include <cstdio>
@@ -26,6 +27,11 @@ constexpr const char* HelpText = R"(Usage:
   vlt unpack [--force] FILE DIR one PNG per record: DIR/01.png, 02.png, ...
   vlt pack [OPTIONS] INPUT... -o FILE
                                 pack photos into a photo file
+  vlt new DIR                   a report folder to start from: the sample
+                                report's sources and photos
+  vlt build [-q] [-j N] DIR -o FILE
+                                build a report folder into FILE: its photos,
+                                then its menu, captions, texts and pictures
   vlt --help | --version
 
 A photo file is a run of 64,778-byte records, one 320x200 photo each: a
@@ -140,6 +146,87 @@ int runUnpack(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Progress on standard error, one line a record when it is not a terminal.
+vlt::Progress progressFor(std::size_t count, bool quiet) {
+    const bool terminal = ::isatty(STDERR_FILENO);
+    // Short packs finish before anyone would look; long ones say how far they are.
+    if (quiet || !(count >= 10 || (terminal && count > 1))) return {};
+    return [terminal](std::size_t done, std::size_t total, const std::filesystem::path& p) {
+        if (terminal)
+            std::fprintf(stderr, "\rvlt: %zu/%zu photos packed\x1b[K", done, total);
+        else
+            std::fprintf(stderr, "vlt: %zu/%zu %s\n", done, total, p.string().c_str());
+        if (terminal && done == total) std::fputc('\n', stderr);
+    };
+}
+
+int runNew(const std::vector<std::string>& args) {
+    if (args.size() != 1) return usageError("new takes one DIR");
+    vlt::newReport(args[0]);
+    std::cerr << "vlt: " << args[0] << ": a new report; build it with 'vlt build " << args[0]
+              << " -o report.vlt'\n";
+    return 0;
+}
+
+int runBuild(const std::vector<std::string>& args) {
+    vlt::BuildOptions options;
+    std::string dir, output;
+    bool quiet = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--output") {
+            if (i + 1 == args.size()) return usageError(a + " needs a FILE");
+            if (!output.empty()) return usageError("only one output file");
+            output = args[++i];
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a == "-j" || a == "--jobs") {
+            char* end = nullptr;
+            const long n = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : 0;
+            if (i + 1 == args.size() || *end || n < 1 || n > 256)
+                return usageError(a + " needs a number from 1 to 256");
+            options.threads = unsigned(n);
+            ++i;
+        } else if (!a.empty() && a[0] == '-') {
+            return usageError("unknown build option '" + a + "'");
+        } else if (dir.empty()) {
+            dir = a;
+        } else {
+            return usageError("build takes one DIR");
+        }
+    }
+    if (dir.empty()) return usageError("build needs a DIR");
+    if (output.empty()) return usageError("build needs -o FILE");
+    // The photos are counted once the folder is read; progress needs a count
+    // before, so it is decided on the photos/ folder as it stands.
+    std::size_t pictures = 0;
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(dir) / "photos", ec)) {
+        (void)e;
+        ++pictures;
+    }
+    bool lineOpen = false;
+    const vlt::Progress shown = progressFor(pictures, quiet);
+    if (shown)
+        options.progress = [&](std::size_t done, std::size_t total,
+                               const std::filesystem::path& p) {
+            lineOpen = ::isatty(STDERR_FILENO) && done < total;
+            shown(done, total, p);
+        };
+    std::vector<std::string> warnings;
+    const auto faults = vlt::buildReport(dir, output, options, warnings);
+    if (lineOpen) std::fputc('\n', stderr);
+    for (const auto& w : warnings)
+        std::cerr << w << "\n";
+    for (const auto& f : faults)
+        std::cerr << f << "\n";
+    if (faults.empty()) return 0;
+    std::cerr << "vlt: " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << " in "
+              << dir << "; " << output << " not written\n";
+    return 1;
+}
+
 int runPack(const std::vector<std::string>& args) {
     vlt::PackOptions options;
     std::vector<std::filesystem::path> inputs;
@@ -191,17 +278,8 @@ int runPack(const std::vector<std::string>& args) {
     if (!schemeFile.empty()) readFrom.emplace_back(schemeFile);
     vlt::OutputFile out(output, readFrom);
     const bool terminal = ::isatty(STDERR_FILENO);
-    // Short packs finish before anyone would look; long ones say how far they are.
-    const bool showProgress = !quiet && (paths.size() >= 10 || (terminal && paths.size() > 1));
-    vlt::Progress progress;
-    if (showProgress)
-        progress = [terminal](std::size_t done, std::size_t total, const std::filesystem::path& p) {
-            if (terminal)
-                std::fprintf(stderr, "\rvlt: %zu/%zu photos packed\x1b[K", done, total);
-            else
-                std::fprintf(stderr, "vlt: %zu/%zu %s\n", done, total, p.string().c_str());
-            if (terminal && done == total) std::fputc('\n', stderr);
-        };
+    const vlt::Progress progress = progressFor(paths.size(), quiet);
+    const bool showProgress = bool(progress);
     std::vector<vlt::Record> records;
     try {
         records = vlt::packPhotos(paths, options, progress);
@@ -242,6 +320,8 @@ int main(int argc, char** argv) {
         if (command == "check") return runCheck(args);
         if (command == "unpack") return runUnpack(args);
         if (command == "pack") return runPack(args);
+        if (command == "new") return runNew(args);
+        if (command == "build") return runBuild(args);
     } catch (const vlt::Error& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {

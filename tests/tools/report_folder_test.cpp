@@ -1,0 +1,271 @@
+// Report folders: what one edit changes, the faults of broken folders, and a
+// small report of one's own.
+#include "data/builtin_set.h"
+#include "data/data_set.h"
+#include "tools/dataset/dataset.h"
+#include "vlt/image_io.h"
+#include "vlt/record.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    spit(p, std::string(bytes.begin(), bytes.end()));
+}
+
+// Replaces the first `from` in the file with `to`.
+void edit(const fs::path& p, const std::string& from, const std::string& to) {
+    std::string text = slurp(p);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << p;
+    text.replace(at, from.size(), to);
+    spit(p, text);
+}
+
+class ReportFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("vlt_folder_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    struct Outcome {
+        int status;
+        std::string err;
+    };
+    Outcome vlt(const std::string& args) {
+        const std::string command = std::string("'") + VLT_EXECUTABLE + "' " + args + " 2>'" +
+                                    (dir / "stderr").string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stderr")};
+    }
+
+    // A small report: `photos` pictures a.png, b.png, ... and three rows.
+    fs::path smallReport(int photos) {
+        const fs::path report = dir / "mine";
+        std::string captions, first, second;
+        for (int n = 0; n < photos; ++n) {
+            const std::string name = std::string(1, char('a' + n % 26)) +
+                                     (n >= 26 ? std::to_string(n / 26) : "") + ".png";
+            vlt::RgbImage image{64, 40, std::vector<std::uint8_t>(64 * 40 * 3)};
+            for (size_t i = 0; i < image.rgb.size(); ++i)
+                image.rgb[i] = std::uint8_t(i * (n + 3) % 251);
+            spit(report / "photos" / name, vlt::encodeRgbPng(image));
+            captions += name + " | Picture " + std::to_string(n + 1) + " | on the beach\n";
+            (n % 2 ? second : first) += " " + name;
+        }
+        spit(report / "captions.txt", captions);
+        spit(report / "menu.txt", "    Summer 2026 | photos" + first +
+                                      "\n    The evenings | photos" + second +
+                                      "\n    What we did | text notes.txt\n");
+        spit(report / "texts" / "notes.txt", "  Notes\n\nWe went to the sea.\n");
+        spit(report / "index.txt", "title | A Summer by the Sea\n");
+        return report;
+    }
+
+    fs::path dir;
+};
+
+data::DataSet readOrFail(const fs::path& folder) {
+    dataset::Report report;
+    const data::DataSet builtin = data::builtinDataSet();
+    data::DataSet set = dataset::readFolder(folder, report, &builtin);
+    for (const auto& d : report.diagnostics())
+        ADD_FAILURE() << d.text();
+    return set;
+}
+
+TEST_F(ReportFolder, TheSampleFolderReadsAsTheBuiltInSet) {
+    const data::DataSet set = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
+    EXPECT_TRUE(set == data::builtinDataSet());
+}
+
+TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* from;
+        const char* to;
+        std::function<void(data::DataSet& edited, const data::DataSet& sample)> undo;
+    };
+    const Case cases[] = {
+        {"a label", "menu.txt", "Pictures:    Amiga Shots", "Pictures:    Amiga Days",
+         [](data::DataSet& e, const data::DataSet& s) {
+             // Row 13 only: its 41 bytes.
+             for (int i = 0; i < 25 * 41; ++i)
+                 if (i / 41 != 13) {
+                     EXPECT_EQ(e.menuLabels[i], s.menuLabels[i]) << i;
+                 }
+             e.menuLabels = s.menuLabels;
+         }},
+        {"a caption", "captions.txt", "05.png | Orvo, the main organiser of VORN",
+         "05.png | Orvo, who organised VORN",
+         [](data::DataSet& e, const data::DataSet& s) {
+             for (int i = 0; i < 73 * 76; ++i)
+                 if (i / 76 != 4) {
+                     EXPECT_EQ(e.captions[i], s.captions[i]) << i;
+                 }
+             e.captions = s.captions;
+         }},
+        {"a text line", "texts/credits.txt", "Code", "Programming",
+         [](data::DataSet& e, const data::DataSet& s) {
+             ASSERT_EQ(e.texts.size(), s.texts.size());
+             EXPECT_EQ(std::count(e.texts[3].begin(), e.texts[3].end(), 0xFF),
+                       std::count(s.texts[3].begin(), s.texts[3].end(), 0xFF));
+             e.texts[3] = s.texts[3];
+         }},
+        {"a row's photos", "menu.txt", "photos 26.png 27.png", "photos 27.png 26.png",
+         [](data::DataSet& e, const data::DataSet& s) {
+             EXPECT_EQ(e.photoLists[6], (data::Bytes{27, 26}));
+             e.photoLists[6] = s.photoLists[6];
+         }},
+    };
+    const data::DataSet sample = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = dir / "copy";
+        fs::remove_all(copy);
+        fs::copy(fs::path(VELLORUM_SOURCE_DIR) / "data", copy, fs::copy_options::recursive);
+        edit(copy / c.file, c.from, c.to);
+        data::DataSet edited = readOrFail(copy);
+        EXPECT_FALSE(edited == sample) << "the edit changed nothing";
+        c.undo(edited, sample);
+        EXPECT_TRUE(edited == sample) << "the edit changed more than " << c.name;
+    }
+}
+
+TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
+    const fs::path report = smallReport(20);
+    const fs::path built = dir / "report.vlt";
+    const Outcome o = vlt("build '" + report.string() + "' -o '" + built.string() + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string bytes = slurp(built);
+    ASSERT_GT(bytes.size(), 20 * vlt::RecordSize);
+    const auto parsed = data::parseChunk(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 20 * vlt::RecordSize,
+                  bytes.size() - 20 * vlt::RecordSize));
+    ASSERT_TRUE(std::holds_alternative<data::DataSet>(parsed))
+        << std::get<data::ChunkFault>(parsed).what;
+    const auto& set = std::get<data::DataSet>(parsed);
+    EXPECT_EQ(set.photoCount, 20);
+    EXPECT_EQ(set.title, "A Summer by the Sea");
+    ASSERT_EQ(set.photoLists.size(), 2u);
+    EXPECT_EQ(set.photoLists[0], (data::Bytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    EXPECT_EQ(set.menuRows[0], (data::MenuRow{data::RowKind::SlideShow, 0}));
+    EXPECT_EQ(set.menuRows[1], (data::MenuRow{data::RowKind::SlideShow, 1}));
+    EXPECT_EQ(set.menuRows[2], (data::MenuRow{data::RowKind::Text, 0}));
+    EXPECT_EQ(set.menuRows[3], data::MenuRow{});
+    EXPECT_EQ(std::string(set.menuLabels.begin(), set.menuLabels.begin() + 41),
+              "    Summer 2026" + std::string(26, ' '));
+    // Left out of the folder, the pictures are the sample's.
+    EXPECT_EQ(set.menuBackground, data::builtinDataSet().menuBackground);
+}
+
+TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        const char* fault; // file relative to the folder, then what
+    };
+    const Case cases[] = {
+        {"missing photo", [](const fs::path& r) { fs::remove(r / "photos/b.png"); },
+         "captions.txt:2: b.png is not in photos/"},
+        {"damaged image", [](const fs::path& r) { spit(r / "photos/c.png", "not a picture"); },
+         "photos/c.png: "},
+        {"uncaptioned photo",
+         [](const fs::path& r) { fs::copy_file(r / "photos/a.png", r / "photos/z.png"); },
+         "photos/z.png: has no line in captions.txt"},
+        {"caption too long",
+         [](const fs::path& r) { edit(r / "captions.txt", "Picture 2", std::string(39, 'x')); },
+         "captions.txt:2: the first line has 39 characters"},
+        {"text line past 80 columns",
+         [](const fs::path& r) { edit(r / "texts/notes.txt", "sea.", std::string(80, 'a')); },
+         "texts/notes.txt:3: line has 95 characters; at most 80"},
+        {"too many pages",
+         [](const fs::path& r) {
+             std::string many;
+             for (int i = 0; i < 520; ++i)
+                 many += "line\n";
+             spit(r / "texts/notes.txt", many);
+         },
+         "texts/notes.txt: 520 lines make 21 pages"},
+        {"label past 41",
+         [](const fs::path& r) { edit(r / "menu.txt", "Summer 2026", std::string(40, 'S')); },
+         "menu.txt:1: row 0 has 44 characters"},
+        {"row names a photo not in the folder",
+         [](const fs::path& r) { edit(r / "menu.txt", "photos a.png", "photos q.png a.png"); },
+         "menu.txt:1: q.png has no line in captions.txt"},
+        {"text not there", [](const fs::path& r) { fs::remove(r / "texts/notes.txt"); },
+         "texts/notes.txt: missing source"},
+        {"picture of the wrong size",
+         [](const fs::path& r) {
+             vlt::Record record;
+             spit(r / "art/bottom_strip.png", vlt::encodeRecordPng(record));
+         },
+         "art/bottom_strip.png: is 320x200, need 320x10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "mine");
+        const fs::path report = smallReport(5);
+        c.breakIt(report);
+        const fs::path built = dir / "report.vlt";
+        spit(built, "an older report");
+        const Outcome o = vlt("build -q '" + report.string() + "' -o '" + built.string() + "'");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find((report / c.fault).string()), std::string::npos) << o.err;
+        EXPECT_EQ(slurp(built), "an older report") << "the existing file was touched";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+            << "something was left beside the output";
+    }
+
+    // Every fault of one run at once.
+    fs::remove_all(dir / "mine");
+    const fs::path report = smallReport(5);
+    fs::remove(report / "photos/b.png");
+    edit(report / "menu.txt", "What we did", std::string(42, 'W'));
+    const Outcome o =
+        vlt("build -q '" + report.string() + "' -o '" + (dir / "new.vlt").string() + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("captions.txt:2: b.png is not in photos/"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("menu.txt:3: row 2 has 46 characters"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir / "new.vlt"));
+}
+
+TEST_F(ReportFolder, NewRefusesAFolderThatHoldsAnything) {
+    spit(dir / "old" / "keep.txt", "mine");
+    const Outcome o = vlt("new '" + (dir / "old").string() + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("is not empty"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp(dir / "old" / "keep.txt"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "old"), fs::directory_iterator()), 1);
+}
+
+} // namespace

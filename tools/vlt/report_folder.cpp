@@ -1,0 +1,198 @@
+#include "vlt/report_folder.h"
+
+#include "data/builtin_set.h"
+#include "data/data_set.h"
+#include "sample.h"
+#include "tools/dataset/dataset.h"
+#include "vlt/image_io.h"
+#include "vlt/output_file.h"
+#include "vlt/sample_sources.h"
+#include "vlt/strip_scheme.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace vlt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool pictureName(const fs::path& path) {
+    static const std::set<std::string> extensions{".png", ".jpg",  ".jpeg", ".webp",
+                                                  ".tif", ".tiff", ".heic", ".heif"};
+    return path.filename().string()[0] != '.' && extensions.count(lowerExtension(path)) > 0;
+}
+
+// Every picture under photos/ needs its caption line, or it would be left
+// out of the report without a word.
+void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSource>& photos,
+                      std::vector<std::string>& faults) {
+    std::error_code ec;
+    const fs::path folder = dir / "photos";
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && pictureName(entry.path()))
+            found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found)
+        if (std::none_of(photos.begin(), photos.end(),
+                         [&](const dataset::PhotoSource& p) { return p.file == name; }))
+            faults.push_back((folder / name).string() +
+                             ": has no line in captions.txt; every photo needs a caption "
+                             "(a photo left out of the report goes elsewhere)");
+}
+
+// Packs every photo, all of them even past a fault, so that one run names
+// every unreadable picture.
+std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::PhotoSource>& photos,
+                            const PackOptions& pack, const BuildOptions& options,
+                            std::vector<std::string>& faults) {
+    const size_t total = photos.size();
+    std::vector<Record> records(total);
+    std::vector<std::optional<std::string>> errors(total);
+    std::atomic<size_t> next{0};
+    std::mutex progressLock;
+    size_t done = 0;
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < total;) {
+            const fs::path path = dir / "photos" / photos[i].file;
+            std::error_code ec;
+            if (!fs::exists(path, ec)) {
+                errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
+                            ": " + photos[i].file + " is not in photos/";
+                continue;
+            }
+            try {
+                records[i] = packPhoto(path, i + 1, pack);
+            } catch (const std::bad_alloc&) {
+                errors[i] = path.string() + ": out of memory";
+                continue;
+            } catch (const std::exception& e) {
+                const std::string what = e.what();
+                errors[i] = what.rfind(path.string(), 0) == 0 ? what : path.string() + ": " + what;
+                continue;
+            }
+            if (options.progress) {
+                std::lock_guard lock(progressLock);
+                options.progress(++done, total, path);
+            }
+        }
+    };
+    unsigned threads =
+        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = unsigned(std::min<size_t>(threads, std::max<size_t>(total, 1)));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+    for (const auto& e : errors)
+        if (e) faults.push_back(*e);
+    return records;
+}
+
+} // namespace
+
+std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output,
+                                     const BuildOptions& options,
+                                     std::vector<std::string>& warnings) {
+    std::vector<std::string> faults;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return {dir.string() + ": not a folder"};
+
+    dataset::Report report;
+    std::vector<dataset::PhotoSource> photos;
+    const data::DataSet builtin = data::builtinDataSet();
+    const data::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    for (const dataset::Diagnostic& d : report.diagnostics())
+        (d.isError ? faults : warnings).push_back(d.text());
+    if (report.suppressedCount() > 0)
+        faults.push_back(dir.string() + ": " + std::to_string(report.suppressedCount()) +
+                         " more faults not shown");
+    checkUncaptioned(dir, photos, faults);
+
+    PackOptions pack;
+    pack.threads = options.threads;
+    if (const fs::path scheme = dir / "strip_colours.txt"; fs::exists(scheme, ec)) {
+        try {
+            pack.scheme = readStripScheme(scheme);
+        } catch (const std::exception& e) {
+            faults.push_back(e.what());
+        }
+    }
+    // Refused before any work is done: an output that is a device, a folder
+    // or one of the photos. Until commit() the target stays as it was.
+    std::vector<fs::path> inputs;
+    for (const auto& p : photos)
+        inputs.push_back(dir / "photos" / p.file);
+    OutputFile out(output, inputs);
+
+    const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
+    if (!faults.empty()) return faults;
+
+    // The chunk reader's own checks, as the program will make them at start.
+    const data::Bytes chunk = data::encodeChunk(set);
+    const auto parsed = data::parseChunk(chunk);
+    if (const auto* fault = std::get_if<data::ChunkFault>(&parsed))
+        return {dir.string() + ": the data set breaks a rule of the report file: " + fault->what};
+
+    std::array<std::uint8_t, RecordSize> bytes;
+    for (const Record& record : records) {
+        serialise(record, bytes);
+        out.write(bytes);
+    }
+    out.write(chunk);
+    out.commit();
+    return {};
+}
+
+void newReport(const fs::path& dir) {
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(dir, ec));
+    if (existed && !fs::is_directory(dir, ec))
+        throw Error(dir.string() + ": exists and is not a folder");
+    if (existed && !fs::is_empty(dir, ec))
+        throw Error(dir.string() + ": is not empty; vlt new starts a report in a new folder");
+    try {
+        fs::create_directories(dir);
+        for (std::size_t i = 0; i < SampleSourceCount; ++i) {
+            const SampleSource& source = SampleSources[i];
+            const fs::path path = dir / source.path;
+            fs::create_directories(path.parent_path());
+            writeOutput(path, std::span(source.bytes, source.size));
+        }
+        // The photos by the names the sample's captions give them.
+        dataset::Report report;
+        std::vector<dataset::PhotoSource> photos;
+        dataset::readFolder(dir, report, nullptr, &photos);
+        const std::vector<Record> records = photogen::sampleRecords();
+        fs::create_directories(dir / "photos");
+        for (std::size_t n = 0; n < photos.size() && n < records.size(); ++n)
+            writeOutput(dir / "photos" / photos[n].file, encodeRecordPng(records[n]));
+    } catch (...) {
+        if (existed) {
+            for (const auto& entry : fs::directory_iterator(dir, ec))
+                fs::remove_all(entry.path(), ec);
+        } else {
+            fs::remove_all(dir, ec);
+        }
+        throw;
+    }
+}
+
+} // namespace vlt

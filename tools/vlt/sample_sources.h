@@ -1,0 +1,17 @@
+// The sample report's sources (data/ without its code), built into vlt for
+// `vlt new`.
+#pragma once
+#include <cstddef>
+
+namespace vlt {
+
+struct SampleSource {
+    const char* path; // relative to the report folder
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+extern const SampleSource SampleSources[];
+extern const std::size_t SampleSourceCount;
+
+} // namespace vlt
