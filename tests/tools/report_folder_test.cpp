@@ -1,6 +1,6 @@
 // Report folders: what one edit changes, the faults of broken folders, and a
 // small report of one's own.
-#include "data/builtin_set.h"
+#include "data/program_set.h"
 #include "data/data_set.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"

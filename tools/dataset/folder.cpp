@@ -1,5 +1,5 @@
 // A report folder read into the data set the program runs on.
-#include "data/data.h"
+#include "data/builtin.h"
 #include "tools/dataset/dataset.h"
 
 #include <algorithm>
@@ -31,8 +31,8 @@ data::DataSet toDataSet(const DataSet& pieces) {
     data::DataSet set;
     set.title = pieces.title;
     set.photoCount = static_cast<int>(pieces.photoFiles.size());
-    std::copy(std::begin(data::MenuPalette), std::end(data::MenuPalette), set.menuPalette.begin());
-    std::copy(std::begin(data::TextPalette), std::end(data::TextPalette), set.textPalette.begin());
+    std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette), set.menuPalette.begin());
+    std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette), set.textPalette.begin());
     set.glyphFont = pieces.glyphFont;
     set.captionFont = pieces.captionFont;
     set.menuLabels = pieces.menuLabels;

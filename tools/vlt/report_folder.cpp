@@ -1,6 +1,6 @@
 #include "vlt/report_folder.h"
 
-#include "data/builtin_set.h"
+#include "data/program_set.h"
 #include "data/data_set.h"
 #include "sample.h"
 #include "tools/dataset/dataset.h"
