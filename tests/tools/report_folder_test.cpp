@@ -1,7 +1,7 @@
 // Report folders: what one edit changes, the faults of broken folders, and a
 // small report of one's own.
-#include "data/program_set.h"
 #include "data/data_set.h"
+#include "data/program_set.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
 #include "vlt/record.h"

@@ -31,8 +31,10 @@ data::DataSet toDataSet(const DataSet& pieces) {
     data::DataSet set;
     set.title = pieces.title;
     set.photoCount = static_cast<int>(pieces.photoFiles.size());
-    std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette), set.menuPalette.begin());
-    std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette), set.textPalette.begin());
+    std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette),
+              set.menuPalette.begin());
+    std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette),
+              set.textPalette.begin());
     set.glyphFont = pieces.glyphFont;
     set.captionFont = pieces.captionFont;
     set.menuLabels = pieces.menuLabels;

@@ -1,7 +1,7 @@
 #include "vlt/report_folder.h"
 
-#include "data/program_set.h"
 #include "data/data_set.h"
+#include "data/program_set.h"
 #include "sample.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
