@@ -395,6 +395,38 @@ std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes) {
     return set;
 }
 
+ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt) {
+    ReportChunk found;
+    auto fault = [&](uint64_t offset, std::string what) {
+        found.fault = ChunkFault{static_cast<size_t>(offset), std::move(what)};
+        return found;
+    };
+    uint8_t head[sizeof ChunkMagic];
+    uint64_t at = 0;
+    for (; at < fileSize; at += PhotoRecordSize) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(sizeof head, fileSize - at));
+        if (!readAt(at, head, length)) return fault(at, "the file cannot be read");
+        if (std::equal(head, head + length, ChunkMagic)) break;
+    }
+    if (at >= fileSize) return found;
+    found.offset = at;
+    if (fileSize - at < sizeof head) return fault(fileSize, "cut short in its header");
+    if (fileSize - at > MaxChunkBytes)
+        return fault(at, "it would take " + std::to_string(fileSize - at) +
+                             " bytes, more than any data set does");
+    Bytes chunk(static_cast<size_t>(fileSize - at));
+    if (!readAt(at, chunk.data(), chunk.size())) return fault(at, "the file cannot be read");
+    auto result = parseChunk(chunk);
+    if (const auto* f = std::get_if<ChunkFault>(&result)) return fault(at + f->offset, f->what);
+    DataSet& set = std::get<DataSet>(result);
+    const uint64_t records = at / PhotoRecordSize;
+    if (static_cast<uint64_t>(set.photoCount) != records)
+        return fault(at + 10, "it counts " + std::to_string(set.photoCount) + " photos, but " +
+                                  std::to_string(records) + " photo records come before it");
+    found.set = std::move(set);
+    return found;
+}
+
 uint32_t crc32(std::span<const uint8_t> bytes) {
     static const auto table = [] {
         std::array<uint32_t, 256> t{};

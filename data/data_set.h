@@ -48,6 +48,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -132,6 +134,28 @@ struct ChunkFault {
 // Reads a whole chunk (exactly its bytes: nothing may follow it) and checks
 // every size and value range.
 std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes);
+
+// --- The chunk in a report file ------------------------------------------
+
+constexpr uint64_t PhotoRecordSize = 64778;
+// More than any data set takes: a larger "chunk" is damage, not data.
+constexpr uint64_t MaxChunkBytes = 1 << 20;
+
+// Reads `count` bytes at `offset` of the file; false when it cannot.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* into, size_t count)>;
+
+// What a report file holds besides its photo records. `fault` offsets
+// count from the file's first byte; its text reads after "data chunk: ".
+struct ReportChunk {
+    std::optional<DataSet> set; // none: a plain photo file
+    uint64_t offset = 0;        // where the chunk starts
+    std::optional<ChunkFault> fault;
+};
+
+// Finds the chunk at the first record boundary that begins with its magic
+// and reads it with every check, also that it counts the records in front
+// of it. A file whose last bytes begin the magic holds a chunk cut short.
+ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt);
 
 // CRC-32 with the polynomial of zlib and PNG.
 uint32_t crc32(std::span<const uint8_t> bytes);

@@ -2,6 +2,7 @@
 
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/report_data.h"
 #include "host/window_host.h"
 #include "lib/file_names.h"
 
@@ -84,9 +85,18 @@ int runVellorum(const std::vector<std::string>& args, const ProgramImage& progra
         std::printf("vellorum %s\n", VELLORUM_VERSION);
         return 0;
     }
-    hintAtSampleReport(options.directory, program.photoFile);
+    // The loader: the data set is in place before the program is loaded,
+    // and a report whose data cannot be used is refused before any screen.
+    LoadedReport report;
+    if (!loadReportData(options.directory, program.photoFile, report, error)) {
+        hostMessage("%s", error.c_str());
+        return ExitHostFailed;
+    }
+    if (report.path.empty()) hintAtSampleReport(options.directory, program.photoFile);
     catchStopSignals();
-    int status = options.headless ? runHeadless(options, program) : runWindow(options, program);
+    int status = options.headless ? runHeadless(options, program)
+                                  : runWindow(options, program, report.title);
+    if (report.ownDataSet) restoreBuiltinData();
     std::fflush(stdout);
     return status;
 }

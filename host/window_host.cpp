@@ -98,7 +98,7 @@ WindowHost::~WindowHost() {
     close();
 }
 
-bool WindowHost::open(std::string& error) {
+bool WindowHost::open(std::string& error, const std::string& title) {
     // The window surface over X11 shared memory costs a fraction of what a
     // software OpenGL renderer does; the environment can still ask for more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -130,7 +130,8 @@ bool WindowHost::open(std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Vellorum", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    const std::string caption = title.empty() ? "Vellorum" : title + " \u2014 Vellorum";
+    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                BaseWidth * scale, BaseHeight * scale, flags);
     if (window_ == nullptr) {
         error = std::string("cannot open a window (") + SDL_GetError() +
@@ -567,10 +568,10 @@ void WindowHost::lingerAfterExit(int programStatus) {
         machine_.load()->runToNextRetrace();
 }
 
-int runWindow(const Options& options, const ProgramImage& program) {
+int runWindow(const Options& options, const ProgramImage& program, const std::string& title) {
     WindowHost host(options);
     std::string error;
-    if (!host.open(error)) {
+    if (!host.open(error, title)) {
         hostMessage("%s", error.c_str());
         return ExitHostFailed;
     }

@@ -29,7 +29,8 @@ class WindowHost : public ConsoleHost {
 
     // Opens the window, and the sound device unless --no-sound. A missing
     // display fails; a missing sound device only warns (soundOpen() is false).
-    bool open(std::string& error);
+    // `title`: the report's, shown in the title bar beside the program's name.
+    bool open(std::string& error, const std::string& title = "");
     bool soundOpen() const { return audioDevice_ != 0; }
     // The machine whose sound the device pulls; set before the run starts.
     void attach(platform::Machine* machine) { machine_ = machine; }
@@ -105,6 +106,7 @@ class WindowHost : public ConsoleHost {
 };
 
 // Runs the program in a window with these options; returns the exit status.
-int runWindow(const Options& options, const ProgramImage& program);
+// `title`: the report's, for the title bar.
+int runWindow(const Options& options, const ProgramImage& program, const std::string& title = "");
 
 } // namespace host

@@ -52,7 +52,7 @@ start_window() {
     shift
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellorum$' | head -n1)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vellorum$' | head -n1)
     if [ -z "$window" ]; then
         fail "$name: no window appeared"; cat "$work/$name.err"
         return 1
@@ -191,6 +191,10 @@ if [ -n "$vellorum" ]; then
     status=$?
     [ "$status" -eq 3 ] || fail "menu, headless: exit status $status, wanted 3"
     if start_window menu "$vellorum" --scale 1 -C "$sample"; then
+        # The title bar names the report the window shows.
+        title=$(sed -n 's/^title *| *//p' "$here/../../data/index.txt")
+        [ "$(xdotool getwindowname "$window")" = "$title — Vellorum" ] ||
+            fail "menu: the window is titled '$(xdotool getwindowname "$window")', not after the report '$title'"
         xdotool key Return
         # The menu drops keys typed before it looks for one: wait until it
         # has faded in completely.
