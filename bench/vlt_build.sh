@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# `vlt build` of a 73-photo report folder from JPEGs against `vlt pack` of the
+# same JPEGs, side by side in one run (best of three each, taken in turn so
+# that both see the same machine). The build reads and checks the folder's
+# menu, captions, texts and pictures and writes the data chunk on top of the
+# packing; it must stay within 1.5x of the pack.
+# Usage: bench/vlt_build.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build}
+photogen="$build/tools/photogen/photogen"
+vlt="$build/tools/vlt/vlt"
+for tool in "$photogen" "$vlt"; do
+  [ -x "$tool" ] || { echo "vlt_build: $tool not built" >&2; exit 1; }
+done
+command -v convert >/dev/null || { echo "vlt_build: ImageMagick's convert missing" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN{printf "%.3f", b-a}'; }
+
+# 73 camera-sized JPEGs, and the sample folder with them in place of its photos.
+"$photogen" --preview "$work/true" $(seq 1 73)
+mkdir -p "$work/jpeg"
+for f in "$work"/true/*.png; do
+  convert "$f" -resize 1600x1000 -quality 90 "$work/jpeg/$(basename "${f%.png}").jpg"
+done
+"$vlt" new "$work/folder" 2>/dev/null
+rm "$work"/folder/photos/*
+cp "$work"/jpeg/*.jpg "$work/folder/photos/"
+sed -i -E 's/^([0-9][0-9])\.png /\1.jpg /' "$work/folder/captions.txt"
+sed -i -E 's/([0-9][0-9])\.png/\1.jpg/g' "$work/folder/menu.txt"
+
+best_pack=999 best_build=999
+for _ in 1 2 3; do
+  p=$(seconds "$vlt" pack -q "$work/jpeg" -o "$work/packed.vlt")
+  b=$(seconds "$vlt" build -q "$work/folder" -o "$work/built.vlt")
+  best_pack=$(awk -v a="$best_pack" -v b="$p" 'BEGIN{print (b<a)?b:a}')
+  best_build=$(awk -v a="$best_build" -v b="$b" 'BEGIN{print (b<a)?b:a}')
+done
+records=$((73 * 64778))
+cmp -s -n "$records" "$work/packed.vlt" "$work/built.vlt" || { echo "vlt_build: the build's photo records differ from the pack's" >&2; exit 1; }
+ratio=$(awk -v b="$best_build" -v p="$best_pack" 'BEGIN{printf "%.2f", b/p}')
+echo "processors: $(nproc)"
+echo "vlt pack, 73 JPEGs of 1600x1000:          $best_pack s"
+echo "vlt build, the same 73 in a report folder: $best_build s  (${ratio}x the pack; at most 1.50x)"
+awk -v r="$ratio" 'BEGIN{exit !(r <= 1.5)}' || { echo "vlt_build: build is ${ratio}x the pack" >&2; exit 1; }
