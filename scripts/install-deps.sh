@@ -10,7 +10,7 @@
 set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
-      libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev
+      libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       console-setup-linux
       xvfb xdotool x11-apps imagemagick

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -457,6 +461,95 @@ TEST_F(VltTool, FailedPackLeavesNoFile) {
     EXPECT_EQ(slurp(dir / "keep.vlt"), "old");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// A PNG that is nothing but its header: enough for a reader that looks at
+// the size before it decodes, and damaged for one that does not.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr("IHDR", 4);
+    for (const std::uint32_t v : {width, height})
+        for (int k = 3; k >= 0; --k)
+            ihdr += char(v >> (8 * k));
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(ihdr.data());
+    const std::uint32_t crc = crc32(bytes, ihdr.size());
+    png += std::string("\0\0\0\x0d", 4) + ihdr;
+    for (int k = 3; k >= 0; --k)
+        png += char(crc >> (8 * k));
+    return png;
+}
+
+TEST_F(VltTool, BadPicturesAreRefusedNamingTheFile) {
+    std::mt19937 random(5);
+    vlt::RgbImage noise{160, 100, std::vector<std::uint8_t>(160 * 100 * 3)};
+    for (auto& v : noise.rgb)
+        v = std::uint8_t(random());
+    const auto jpegBytes = encodeJpeg(noise, 1);
+    const std::string jpeg(jpegBytes.begin(), jpegBytes.end());
+    // Cut half-way and closed with an end marker: the decoder fills the rest
+    // with grey and only warns.
+    const std::string cutAndClosed = jpeg.substr(0, jpeg.size() / 2) + "\xff\xd9";
+    // Cut in its last rows: the decoder notices only there, when a reader
+    // may have handed out every other row already.
+    const std::string cutLate = jpeg.substr(0, jpeg.size() * 97 / 100) + "\xff\xd9";
+    const auto pngBytes = vlt::encodeRgbPng(noise);
+    const std::string png(pngBytes.begin(), pngBytes.end());
+
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"huge.png", pngHeaderOnly(20000, 20000), "picture of 20000x20000 is too large"},
+        {"wide.png", pngHeaderOnly(70000, 10), "picture of 70000x10 is too large"},
+        {"closed.jpg", cutAndClosed, "damaged JPEG"},
+        {"late.jpg", cutLate, "damaged JPEG"},
+        // Random noise, then garbage where the decoder finds it only after
+        // the last rows are out (found by trying): libvips's own check
+        // misses it.
+        {"garbled.jpg",
+         slurp(fs::path(VELLORUM_SOURCE_DIR) / "tests/tools/pictures/garbled_last_rows.jpg"),
+         "damaged JPEG: Corrupt JPEG data"},
+        {"cut.png", png.substr(0, png.size() / 2), "damaged PNG"},
+        {"notes.jpg", "a shopping list, not a photo", "not a picture vlt reads"},
+        {"empty.png", "", "empty file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove(dir / "out.vlt");
+        spit(dir / c.file, c.bytes);
+        const Outcome r =
+            vlt({"pack", "-q", (dir / c.file).string(), "-o", (dir / "out.vlt").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("vlt: " + (dir / c.file).string() + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.vlt"));
+    }
+}
+
+TEST(VltMemoryBudget, DecodesWaitWhileTheirMemoryDoesNotFit) {
+    vlt::MemoryBudget budget(100);
+    auto first = budget.take(60);
+    std::atomic<bool> second{false};
+    std::thread waiting([&] {
+        auto lease = budget.take(60);
+        second = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second) << "60 more did not fit beside the 60 out";
+    first = {};
+    waiting.join();
+    EXPECT_TRUE(second);
+    // More than the whole budget goes ahead when nothing else is out, and a
+    // small one beside the 40 still free does not wait.
+    auto huge = budget.take(500);
+    huge = {};
+    auto a = budget.take(60);
+    auto b = budget.take(40);
 }
 
 TEST_F(VltTool, UsageErrorsExitWith2) {

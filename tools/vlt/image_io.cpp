@@ -3,16 +3,19 @@
 #include "lib/png_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include <jpeglib.h>
-// jerror.h after jpeglib.h: it names the warning codes.
-#include <jerror.h>
+#include <vips/vips.h>
 
 namespace vlt {
 
@@ -32,48 +35,28 @@ struct PngDecoded {
     int width = 0;
     int height = 0;
     bool indexed = false;
-    std::vector<std::uint8_t> pixels; // RGB, or indices when `indexed`
+    std::vector<std::uint8_t> pixels; // indices
     std::vector<pngio::Colour> plte;
     std::vector<std::uint8_t> recordChunk;
 };
 
-bool decodePng(const pngio::Bytes& bytes, PngDecoded& out, std::string& message) {
-    const std::optional<pngio::Header> header = pngio::readHeader(bytes);
-    if (!header) {
-        message = "no picture header";
-        return false;
-    }
-    if (header->width > 65535 || header->height > 65535 ||
-        std::uint64_t(header->width) * header->height > 200'000'000) {
-        message = "picture too large";
-        return false;
-    }
+// An unpacked record: an 8-bit palette PNG with our chunk and no
+// transparency. Anything else is a photo like any other.
+bool isRecordPng(const pngio::Header& header) {
+    return header.colourType == pngio::ColourType::Palette && header.bitDepth == 8 &&
+           header.width == PhotoWidth && header.height == PhotoHeight;
+}
+
+bool decodeRecordPng(const pngio::Bytes& bytes, PngDecoded& out, std::string& message) {
     if (auto chunk = pngio::findChunk(bytes, RecordChunkType)) out.recordChunk = std::move(*chunk);
-    // A record keeps its indices only while it is still the plain 8-bit
-    // palette picture it was written as.
-    out.indexed = header->colourType == pngio::ColourType::Palette && header->bitDepth == 8 &&
-                  !out.recordChunk.empty() && !pngio::findChunk(bytes, {'t', 'R', 'N', 'S'});
-    if (out.indexed) {
-        pngio::IndexedImage image;
-        if (!pngio::decodeIndexed(bytes, image, message)) return false;
-        out.width = image.width;
-        out.height = image.height;
-        out.pixels = std::move(image.indices);
-        out.plte = std::move(image.palette);
-        return true;
-    }
-    pngio::RgbaImage image;
-    if (!pngio::decodeRgba(bytes, image, message)) return false;
+    if (out.recordChunk.empty() || pngio::findChunk(bytes, {'t', 'R', 'N', 'S'})) return false;
+    pngio::IndexedImage image;
+    if (!pngio::decodeIndexed(bytes, image, message)) return false;
+    out.indexed = true;
     out.width = image.width;
     out.height = image.height;
-    // Transparency is laid over black.
-    out.pixels.resize(std::size_t(image.width) * image.height * 3);
-    for (std::size_t i = 0, n = std::size_t(image.width) * image.height; i < n; ++i) {
-        const std::uint8_t* p = &image.rgba[i * 4];
-        const unsigned a = p[3];
-        for (int c = 0; c < 3; ++c)
-            out.pixels[i * 3 + c] = std::uint8_t((p[c] * a + 127) / 255);
-    }
+    out.pixels = std::move(image.indices);
+    out.plte = std::move(image.palette);
     return true;
 }
 
@@ -97,230 +80,353 @@ std::optional<Record> recordFromPng(const PngDecoded& png) {
     return record;
 }
 
-// ---- JPEG ------------------------------------------------------------------
+// ---- everything else: libvips ---------------------------------------------
 
-struct JpegError {
-    jpeg_error_mgr mgr;
+struct ImageRef {
+    VipsImage* image = nullptr;
+    ImageRef() = default;
+    explicit ImageRef(VipsImage* i) : image(i) {}
+    ImageRef(const ImageRef&) = delete;
+    ImageRef& operator=(const ImageRef&) = delete;
+    ~ImageRef() {
+        if (image != nullptr) g_object_unref(image);
+    }
+    // Replaces the image with the result of a vips operation on it.
+    void operator=(VipsImage* next) {
+        if (image != nullptr) g_object_unref(image);
+        image = next;
+    }
+};
+
+// libvips keeps its complaints in one buffer for the whole process, and a
+// JPEG's decoder may warn only at its last rows, after libvips has handed
+// out every pixel (so fail_on misses it). Whoever empties the buffer counts
+// the JPEG warnings in it; a JPEG during whose decoding the count moved is
+// read once more by libjpeg itself, every warning fatal (jpegFault).
+std::atomic<std::uint64_t> jpegWarningsSeen{0};
+
+std::string takeVipsErrors() {
+    char* text = vips_error_buffer_copy();
+    std::string errors = text != nullptr ? text : "";
+    g_free(text);
+    if (errors.find("VipsJpeg: ") != std::string::npos) ++jpegWarningsSeen;
+    return errors;
+}
+
+void startVips() {
+    static std::once_flag started;
+    static std::string failure;
+    std::call_once(started, [] {
+        // What libvips would print itself (a module it could not load, a
+        // file it did not like) reaches the user as our own message naming
+        // the file, or not at all.
+        for (const char* domain : {"VIPS", "GModule"})
+            g_log_set_handler(
+                domain,
+                GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                               G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        if (VIPS_INIT("vlt") != 0) {
+            failure = "cannot start libvips: " + takeVipsErrors();
+            return;
+        }
+        // Photos are packed several at once already: one thread each, and
+        // nothing kept once a photo is done.
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+        // Only the loaders meant for files from strangers.
+        vips_block_untrusted_set(TRUE);
+    });
+    if (!failure.empty()) throw Error(failure);
+}
+
+// The first line of libvips's complaint, without the loader's own name.
+std::string vipsMessage() {
+    std::string message = takeVipsErrors();
+    message = message.substr(0, message.find('\n'));
+    if (const std::size_t colon = message.find(": ");
+        colon != std::string::npos && message.find(' ') > colon)
+        message.erase(0, colon + 2);
+    return message.empty() ? "unreadable picture" : message;
+}
+
+struct JpegCheck {
+    jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
 
-void jpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
+void jpegCheckFailed(j_common_ptr cinfo) {
+    auto* check = reinterpret_cast<JpegCheck*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, check->message);
+    std::longjmp(check->jump, 1);
 }
 
-void jpegMessage(j_common_ptr cinfo, int level) {
-    // A photo cut short decodes as grey; that is a damaged file, not a photo.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
+void jpegCheckMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) jpegCheckFailed(cinfo);
 }
 
-struct JpegDecoded {
-    int width = 0;
-    int height = 0;
-    int orientation = 1;
-    std::vector<std::uint8_t> rgb;
-};
-
-int exifOrientation(const std::uint8_t* data, std::size_t size) {
-    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
-    const std::uint8_t* tiff = data + 6;
-    const std::size_t n = size - 6;
-    bool little;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        little = true;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        little = false;
-    else
-        return 1;
-    auto u16 = [&](std::size_t at) -> unsigned {
-        return little ? unsigned(tiff[at] | (tiff[at + 1] << 8))
-                      : unsigned((tiff[at] << 8) | tiff[at + 1]);
-    };
-    auto u32 = [&](std::size_t at) -> std::uint32_t {
-        return little ? std::uint32_t(u16(at) | (u16(at + 2) << 16))
-                      : std::uint32_t((u16(at) << 16) | u16(at + 2));
-    };
-    const std::uint32_t ifd = u32(4);
-    if (ifd + 2 > n) return 1;
-    const unsigned count = u16(ifd);
-    for (unsigned i = 0; i < count; ++i) {
-        const std::size_t entry = ifd + 2 + std::size_t(i) * 12;
-        if (entry + 12 > n) break;
-        if (u16(entry) == 0x0112) {
-            const unsigned value = u16(entry + 8);
-            return value >= 1 && value <= 8 ? int(value) : 1;
-        }
-    }
-    return 1;
-}
-
-bool decodeJpeg(std::FILE* file, JpegDecoded& out, const ShrinkChooser& shrink,
-                std::string& message) {
+// Decodes the whole JPEG at an eighth of its size, the cheapest full pass
+// over its data, and says what libjpeg first warned about. Only trivially
+// destructible locals here: libjpeg leaves by longjmp.
+bool jpegIsSound(std::FILE* file, char (&message)[JMSG_LENGTH_MAX]) {
     jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    err.mgr.emit_message = jpegMessage;
-    if (setjmp(err.jump)) {
-        message = err.message;
+    JpegCheck check;
+    cinfo.err = jpeg_std_error(&check.manager);
+    check.manager.error_exit = jpegCheckFailed;
+    check.manager.emit_message = jpegCheckMessage;
+    if (setjmp(check.jump)) {
+        std::memcpy(message, check.message, sizeof message);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
-
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1) {
-            const int o = exifOrientation(m->data, m->data_length);
-            if (o != 1) out.orientation = o;
-        }
-
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (shrink) {
-        const bool turned = out.orientation >= 5;
-        const int w = int(turned ? cinfo.image_height : cinfo.image_width);
-        const int h = int(turned ? cinfo.image_width : cinfo.image_height);
-        const int denominator = shrink(w, h);
-        if (denominator == 2 || denominator == 4 || denominator == 8) {
-            cinfo.scale_num = 1;
-            cinfo.scale_denom = unsigned(denominator);
-        }
-    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
-    out.width = int(cinfo.output_width);
-    out.height = int(cinfo.output_height);
-    const int components = cinfo.output_components;
-    out.rgb.resize(std::size_t(out.width) * out.height * 3);
-    std::vector<std::uint8_t>& rgb = out.rgb;
-    // The row buffer belongs to libjpeg's pool and goes with it.
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                cinfo.output_width * components, 1);
-    // Adobe writes CMYK inverted, and practically every CMYK JPEG is Adobe's.
-    const bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const std::size_t y = cinfo.output_scanline;
+                                                cinfo.output_width * cinfo.output_components, 1);
+    while (cinfo.output_scanline < cinfo.output_height)
         jpeg_read_scanlines(&cinfo, row, 1);
-        std::uint8_t* dst = rgb.data() + y * std::size_t(out.width) * 3;
-        if (components == 3) {
-            std::memcpy(dst, row[0], std::size_t(out.width) * 3);
-        } else if (components == 4) {
-            for (int x = 0; x < out.width; ++x) {
-                const std::uint8_t* p = row[0] + x * 4;
-                const unsigned k = inverted ? p[3] : 255u - p[3];
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned v = inverted ? p[c] : 255u - p[c];
-                    dst[x * 3 + c] = std::uint8_t((v * k + 127) / 255);
-                }
-            }
-        } else {
-            for (int x = 0; x < out.width; ++x)
-                dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = row[0][x];
-        }
-    }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
 
-// Turns the decoded picture upright as its EXIF orientation asks.
-RgbImage orient(RgbImage in, int orientation) {
-    if (orientation <= 1 || orientation > 8) return in;
-    const bool turned = orientation >= 5;
+void checkJpeg(const std::string& name) {
+    FilePtr file(std::fopen(name.c_str(), "rb"));
+    if (!file) throw Error(name + ": cannot open: " + std::strerror(errno));
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!jpegIsSound(file.get(), message)) throw Error(name + ": damaged JPEG: " + message);
+}
+
+// The loaders vlt reads photos with, by the name libvips gives them.
+const char* formatOf(const std::string& loader) {
+    static const std::pair<const char*, const char*> formats[] = {
+        {"VipsForeignLoadJpeg", "JPEG"}, {"VipsForeignLoadPng", "PNG"},
+        {"VipsForeignLoadSpng", "PNG"},  {"VipsForeignLoadWebp", "WebP"},
+        {"VipsForeignLoadTiff", "TIFF"}, {"VipsForeignLoadHeif", "HEIC"},
+    };
+    for (const auto& [prefix, format] : formats)
+        if (loader.rfind(prefix, 0) == 0) return format;
+    return nullptr;
+}
+
+} // namespace
+
+PictureSize readPictureSize(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    startVips();
+    const char* loader = vips_foreign_find_load(name.c_str());
+    vips_error_clear();
+    const char* format = loader != nullptr ? formatOf(loader) : nullptr;
+    if (format == nullptr)
+        throw Error(name + ": not a picture vlt reads (" + std::string(ReadFormats) + ")");
+    ImageRef header(
+        vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (header.image == nullptr) throw Error(name + ": damaged " + format + ": " + vipsMessage());
+    PictureSize size;
+    size.format = format;
+    size.width = vips_image_get_width(header.image);
+    size.height = vips_image_get_height(header.image);
+    size.orientation = vips_image_get_orientation(header.image);
+    // What the loader must hold whole: a WebP is decoded at once (and so is
+    // an interlaced PNG, which the caller knows from its header), everything
+    // else row by row.
+    const bool whole = std::string_view(format) == "WebP";
+    const std::uint64_t pixels = std::uint64_t(size.width) * std::uint64_t(size.height);
+    size.wholeBytes = whole ? pixels * std::uint64_t(VIPS_IMAGE_SIZEOF_PEL(header.image)) : 0;
+    return size;
+}
+
+void checkPictureSize(const std::filesystem::path& path, const PictureSize& size) {
+    if (size.width <= MaxPictureSide && size.height <= MaxPictureSide &&
+        std::uint64_t(size.width) * std::uint64_t(size.height) <= MaxPicturePixels)
+        return;
+    throw Error(path.string() + ": picture of " + std::to_string(size.width) + "x" +
+                std::to_string(size.height) + " is too large (at most " +
+                std::to_string(MaxPicturePixels / 1'000'000) + " megapixels and " +
+                std::to_string(MaxPictureSide) + " pixels a side)");
+}
+
+namespace {
+
+// How much the JPEG decoder shrinks the picture, as the chooser allows.
+int jpegShrink(const PictureSize& size, const ShrinkChooser& shrink) {
+    if (std::string_view(size.format) != "JPEG" || !shrink) return 1;
+    const bool turned = size.orientation >= 5;
+    const int factor = shrink(turned ? size.height : size.width, turned ? size.width : size.height);
+    return factor == 2 || factor == 4 || factor == 8 ? factor : 1;
+}
+
+// The whole factor that brings a picture to at most MaxDecodedPixels.
+int boxShrink(std::uint64_t width, std::uint64_t height) {
+    const double pixels = double(width) * double(height);
+    if (pixels <= double(MaxDecodedPixels)) return 1;
+    return int(std::ceil(std::sqrt(pixels / double(MaxDecodedPixels))));
+}
+
+} // namespace
+
+std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrink) {
+    // The loader's and the filters' own buffers, then the shrunk picture in
+    // its copies (pipeline, upright, ours), then what cannot stream.
+    const int factor = jpegShrink(size, shrink);
+    const std::uint64_t width = std::uint64_t(size.width) / factor;
+    const std::uint64_t height = std::uint64_t(size.height) / factor;
+    const int box = boxShrink(width, height);
+    const std::uint64_t held = (width / box) * (height / box);
+    return (32ull << 20) + held * 3 * 3 + size.wholeBytes;
+}
+
+namespace {
+
+// The picture upright, in sRGB, alpha laid over black. A JPEG shrinks while
+// it decodes (its DCT scaling) as far as the chooser allows; anything still
+// past MaxDecodedPixels is averaged down by blocks as its rows stream in.
+RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
+                        const ShrinkChooser& shrink) {
+    const std::string_view format = size.format;
+    // A JPEG's warnings are a damaged file here: a cut or corrupt stream
+    // still decodes, its lower part grey.
+    const VipsFailOn failOn = format == "JPEG" ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR;
+    const std::uint64_t warningsBefore = jpegWarningsSeen.load();
+    ImageRef image;
+    if (const int factor = jpegShrink(size, shrink); factor > 1)
+        image = vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                         failOn, "shrink", factor, nullptr);
+    else
+        image = vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                         failOn, nullptr);
+    auto fail = [&] {
+        const std::string message = vipsMessage();
+        if (message.find("out of memory") != std::string::npos)
+            return Error(name + ": out of memory");
+        return Error(name + ": damaged " + size.format + ": " + message);
+    };
+    if (image.image == nullptr) throw fail();
+    const int factor = boxShrink(std::uint64_t(vips_image_get_width(image.image)),
+                                 std::uint64_t(vips_image_get_height(image.image)));
+    VipsImage* next = nullptr;
+    if (factor > 1) {
+        if (vips_shrink(image.image, &next, double(factor), double(factor), nullptr) != 0)
+            throw fail();
+        image = next;
+    }
+    if (vips_image_get_typeof(image.image, VIPS_META_ICC_NAME) != 0) {
+        if (vips_icc_transform(image.image, &next, "srgb", "embedded", TRUE, "intent",
+                               VIPS_INTENT_PERCEPTUAL, nullptr) != 0)
+            throw fail();
+        image = next;
+    } else if (vips_image_get_interpretation(image.image) != VIPS_INTERPRETATION_sRGB ||
+               vips_image_get_format(image.image) != VIPS_FORMAT_UCHAR) {
+        if (vips_colourspace(image.image, &next, VIPS_INTERPRETATION_sRGB, nullptr) != 0)
+            throw fail();
+        image = next;
+    }
+    if (vips_image_hasalpha(image.image)) {
+        if (vips_flatten(image.image, &next, nullptr) != 0) throw fail();
+        image = next;
+    }
+    if (vips_image_get_bands(image.image) > 3) {
+        if (vips_extract_band(image.image, &next, 0, "n", 3, nullptr) != 0) throw fail();
+        image = next;
+    }
+    if (vips_image_get_format(image.image) != VIPS_FORMAT_UCHAR) {
+        if (vips_cast_uchar(image.image, &next, nullptr) != 0) throw fail();
+        image = next;
+    }
+    // Turning needs the whole (shrunk) picture: the stream ends here.
+    if (size.orientation > 1) {
+        if (!(next = vips_image_copy_memory(image.image))) throw fail();
+        image = next;
+        if (vips_autorot(image.image, &next, nullptr) != 0) throw fail();
+        image = next;
+    }
+    std::size_t bytes = 0;
+    std::unique_ptr<void, void (*)(void*)> memory(vips_image_write_to_memory(image.image, &bytes),
+                                                  g_free);
+    if (!memory) throw fail();
+    if (format == "JPEG") {
+        takeVipsErrors();
+        if (jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
+    }
     RgbImage out;
-    out.width = turned ? in.height : in.width;
-    out.height = turned ? in.width : in.height;
-    out.rgb.resize(in.rgb.size());
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-            case 2:
-                sx = in.width - 1 - x;
-                break;
-            case 3:
-                sx = in.width - 1 - x;
-                sy = in.height - 1 - y;
-                break;
-            case 4:
-                sy = in.height - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = in.height - 1 - x;
-                break;
-            case 7:
-                sx = in.width - 1 - y;
-                sy = in.height - 1 - x;
-                break;
-            case 8:
-                sx = in.width - 1 - y;
-                sy = x;
-                break;
-            }
-            std::memcpy(&out.rgb[(std::size_t(y) * out.width + x) * 3],
-                        &in.rgb[(std::size_t(sy) * in.width + sx) * 3], 3);
-        }
+    out.width = vips_image_get_width(image.image);
+    out.height = vips_image_get_height(image.image);
+    const auto* data = static_cast<const std::uint8_t*>(memory.get());
+    if (vips_image_get_bands(image.image) == 3) {
+        out.rgb.assign(data, data + bytes);
+    } else {
+        out.rgb.resize(std::size_t(out.width) * out.height * 3);
+        for (std::size_t i = 0; i < out.rgb.size() / 3; ++i)
+            out.rgb[3 * i] = out.rgb[3 * i + 1] = out.rgb[3 * i + 2] = data[i];
+    }
     return out;
 }
 
 } // namespace
 
-LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink) {
+LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink,
+                      MemoryBudget* budget) {
     const std::string name = path.string();
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw Error(name + ": is a folder, not an image");
     FilePtr file(std::fopen(name.c_str(), "rb"));
     if (!file) throw Error(name + ": cannot open: " + std::strerror(errno));
-    std::uint8_t magic[8] = {};
-    const std::size_t got = std::fread(magic, 1, sizeof magic, file.get());
-    std::rewind(file.get());
+    std::uint8_t start[33] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, file.get());
+    file.reset();
+    if (got == 0) throw Error(name + ": empty file, not an image");
+    const std::optional<pngio::Header> pngHeader =
+        pngio::readHeader(std::span<const std::uint8_t>(start, got));
 
     LoadedImage loaded;
-    std::string message;
-    if (got == 8 && pngio::isPng(magic)) {
-        file.reset();
-        pngio::Bytes bytes;
-        if (!pngio::readFile(name, bytes, message)) throw Error(name + ": " + message);
-        PngDecoded png;
-        if (!decodePng(bytes, png, message)) throw Error(name + ": damaged PNG: " + message);
-        if (png.width == 0 || png.height == 0) throw Error(name + ": empty picture");
-        loaded.record = recordFromPng(png);
-        if (png.indexed) {
-            // An indexed PNG kept for its chunk but no longer matching it.
-            RgbImage image{png.width, png.height, std::vector<std::uint8_t>(png.pixels.size() * 3)};
-            for (std::size_t i = 0; i < png.pixels.size(); ++i) {
-                const std::size_t e = png.pixels[i];
-                const pngio::Colour c = e < png.plte.size() ? png.plte[e] : pngio::Colour{};
-                image.rgb[i * 3] = c.red;
-                image.rgb[i * 3 + 1] = c.green;
-                image.rgb[i * 3 + 2] = c.blue;
+    try {
+        if (pngHeader && isRecordPng(*pngHeader)) {
+            pngio::Bytes bytes;
+            std::string message;
+            if (!pngio::readFile(name, bytes, message)) throw Error(name + ": " + message);
+            PngDecoded png;
+            if (decodeRecordPng(bytes, png, message)) {
+                loaded.record = recordFromPng(png);
+                // What it shows: the record's own picture, or, when its
+                // palette no longer matches the chunk, the photo to pack.
+                RgbImage image{png.width, png.height,
+                               std::vector<std::uint8_t>(png.pixels.size() * 3)};
+                for (std::size_t i = 0; i < png.pixels.size(); ++i) {
+                    const std::size_t e = png.pixels[i];
+                    const pngio::Colour c = e < png.plte.size() ? png.plte[e] : pngio::Colour{};
+                    image.rgb[i * 3] = c.red;
+                    image.rgb[i * 3 + 1] = c.green;
+                    image.rgb[i * 3 + 2] = c.blue;
+                }
+                loaded.image = std::move(image);
+                return loaded;
             }
-            loaded.image = std::move(image);
-        } else {
-            loaded.image = RgbImage{png.width, png.height, std::move(png.pixels)};
+            if (!message.empty()) throw Error(name + ": damaged PNG: " + message);
         }
-        return loaded;
+        // A PNG's own header tells its size before libvips reads a byte.
+        if (pngHeader)
+            checkPictureSize(path,
+                             {"PNG", int(std::min<std::uint32_t>(pngHeader->width, INT32_MAX)),
+                              int(std::min<std::uint32_t>(pngHeader->height, INT32_MAX))});
+        PictureSize size = readPictureSize(path);
+        if (pngHeader && pngHeader->interlaced)
+            size.wholeBytes = std::uint64_t(size.width) * std::uint64_t(size.height) *
+                              (pngHeader->bitDepth == 16 ? 8 : 4);
+        checkPictureSize(path, size);
+        MemoryBudget::Lease lease;
+        if (budget != nullptr) lease = budget->take(decodingMemory(size, shrink));
+        loaded.image = decodeWithVips(name, size, shrink);
+    } catch (const std::bad_alloc&) {
+        throw Error(name + ": out of memory");
     }
-    if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-        JpegDecoded jpeg;
-        if (!decodeJpeg(file.get(), jpeg, shrink, message))
-            throw Error(name + ": damaged JPEG: " + message);
-        if (jpeg.width == 0 || jpeg.height == 0) throw Error(name + ": empty picture");
-        loaded.image =
-            orient(RgbImage{jpeg.width, jpeg.height, std::move(jpeg.rgb)}, jpeg.orientation);
-        return loaded;
-    }
-    if (got == 0) throw Error(name + ": empty file, not an image");
-    throw Error(name + ": not a PNG or JPEG image");
+    if (loaded.image.width == 0 || loaded.image.height == 0) throw Error(name + ": empty picture");
+    return loaded;
 }
 
 std::vector<std::uint8_t> encodeRecordPng(const Record& record) {

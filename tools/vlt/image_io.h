@@ -1,5 +1,7 @@
-// Reading photos (PNG and JPEG) and writing records as indexed PNG.
+// Reading photos (JPEG, PNG, WebP, TIFF, HEIC where libvips reads them) and
+// writing records as indexed PNG.
 #pragma once
+#include "vlt/memory_budget.h"
 #include "vlt/record.h"
 
 #include <cstdint>
@@ -29,10 +31,40 @@ struct LoadedImage {
     std::optional<Record> record;
 };
 
-// Reads a PNG or JPEG (told apart by content, not by name), upright (JPEG
-// orientation tags applied) and with any transparency laid over black.
+// The formats loadImage takes, for messages.
+inline constexpr char ReadFormats[] = "JPEG, PNG, WebP, TIFF or HEIC";
+
+// The largest picture vlt takes. Pictures stream through the decoder, a
+// JPEG shrinking as it decodes, and whatever is still past MaxDecodedPixels
+// is averaged down on the way, so memory does not grow with the picture;
+// the limit keeps one photo's decoding time within reason.
+constexpr int MaxPictureSide = 65535;
+constexpr std::uint64_t MaxPicturePixels = 300'000'000;
+// At most this many pixels of a picture are ever held at once.
+constexpr std::uint64_t MaxDecodedPixels = 16'000'000;
+
+// What the file's header says, read without decoding the picture.
+struct PictureSize {
+    const char* format = "";
+    int width = 0;
+    int height = 0;
+    int orientation = 1;          // EXIF: 1 upright .. 8
+    std::uint64_t wholeBytes = 0; // what the decoder holds at once when it cannot stream
+};
+// Throws Error naming the file when it is not a picture vlt reads.
+PictureSize readPictureSize(const std::filesystem::path& path);
+// Throws Error naming the file and its size when it is past the limits.
+void checkPictureSize(const std::filesystem::path& path, const PictureSize& size);
+// A generous estimate of the memory that decoding the picture takes.
+std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrink);
+
+// Reads a picture (told apart by content, not by name), upright (EXIF
+// orientation applied), in sRGB (an embedded colour profile applied) and
+// with any transparency laid over black. A JPEG that its decoder warns
+// about is damaged. Decoding waits for its share of `budget`, when given.
 // Throws Error naming the file.
-LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink = {});
+LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink = {},
+                      MemoryBudget* budget = nullptr);
 
 // The private PNG chunk that carries a record's header and exact 6-bit
 // palette beside the displayable 8-bit one. Its name marks it ancillary,

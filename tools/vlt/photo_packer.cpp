@@ -1,5 +1,7 @@
 #include "vlt/photo_packer.h"
 
+#include "vlt/image_io.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -16,7 +18,9 @@ bool looksLikePicture(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+    for (const char* known : {".png", ".jpg", ".jpeg", ".webp", ".tif", ".tiff", ".heic", ".heif"})
+        if (ext == known) return true;
+    return false;
 }
 
 } // namespace
@@ -47,10 +51,10 @@ std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesyste
 }
 
 Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
-                 const PackOptions& options) {
+                 const PackOptions& options, MemoryBudget* budget) {
     const Framing framing = options.framing;
-    LoadedImage loaded =
-        loadImage(path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); });
+    LoadedImage loaded = loadImage(
+        path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); }, budget);
     if (loaded.record) return *loaded.record;
     try {
         const RgbImage photo = scaleToPhoto(loaded.image, options.framing);
@@ -71,6 +75,7 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
     std::atomic<bool> failed{false};
     std::mutex progressLock;
     std::size_t done = 0;
+    MemoryBudget budget(options.memory != 0 ? options.memory : defaultMemoryBudget());
 
     auto work = [&] {
         for (;;) {
@@ -78,7 +83,11 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
             const std::size_t i = next.fetch_add(1);
             if (i >= total) return;
             try {
-                records[i] = packPhoto(paths[i], i + 1, options);
+                records[i] = packPhoto(paths[i], i + 1, options, &budget);
+            } catch (const std::bad_alloc&) {
+                errors[i] = paths[i].string() + ": out of memory";
+                failed = true;
+                return;
             } catch (const std::exception& e) {
                 errors[i] = e.what();
                 failed = true;

@@ -15,9 +15,12 @@ struct PackOptions {
     StripScheme scheme = defaultStripScheme();
     QuantiseSettings quantise;
     unsigned threads = 0; // 0: one per processor
+    // What the decodes may hold at once between them; 0: half of the
+    // memory available. Fewer photos are decoded at once when it runs short.
+    std::uint64_t memory = 0;
 };
 
-// Folders stand for their PNG and JPEG files in name order; files are taken
+// Folders stand for their picture files in name order; files are taken
 // as given, whatever their name. Throws Error for a missing input or a folder
 // without pictures.
 std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesystem::path>& inputs);
@@ -25,7 +28,7 @@ std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesyste
 // A record written by `vlt unpack` comes back as it was; anything else is
 // framed, scaled and quantised. `photoNumber` goes into a new record's header.
 Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
-                 const PackOptions& options);
+                 const PackOptions& options, MemoryBudget* budget = nullptr);
 
 // Called after each photo with the number done so far and the photo's file.
 using Progress =
