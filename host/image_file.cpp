@@ -5,11 +5,10 @@
 
 namespace host {
 
-bool writePng(const std::string& path, const platform::Picture& picture, std::string& error) {
-    // Frames are written by the thousand: the buffers stay, and speed
+bool encodePng(const platform::Picture& picture, std::vector<uint8_t>& png, std::string& error) {
+    // Frames are written by the thousand: the buffer stays, and speed
     // matters more than size.
     thread_local pngio::RgbImage rgb;
-    thread_local pngio::Bytes png;
     rgb.width = picture.width;
     rgb.height = picture.height;
     rgb.rgb.resize(std::size_t(picture.width) * picture.height * 3);
@@ -19,7 +18,12 @@ bool writePng(const std::string& path, const platform::Picture& picture, std::st
         rgb.rgb[3 * i + 1] = uint8_t(pixel >> 8);
         rgb.rgb[3 * i + 2] = uint8_t(pixel);
     }
-    if (!pngio::encodeRgb(rgb, png, error, pngio::Effort::Fast)) {
+    return pngio::encodeRgb(rgb, png, error, pngio::Effort::Fast);
+}
+
+bool writePng(const std::string& path, const platform::Picture& picture, std::string& error) {
+    thread_local pngio::Bytes png;
+    if (!encodePng(picture, png, error)) {
         error = "cannot write " + path + ": " + error;
         return false;
     }

@@ -11,6 +11,9 @@ struct Picture;
 
 namespace host {
 
+// The picture as PNG bytes.
+bool encodePng(const platform::Picture& picture, std::vector<uint8_t>& png, std::string& error);
+
 // Writes the picture; on failure returns false and says why in `error`.
 bool writePng(const std::string& path, const platform::Picture& picture, std::string& error);
 

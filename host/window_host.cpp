@@ -3,6 +3,7 @@
 #include "host/image_file.h"
 #include "host/notice.h"
 #include "host/pc_keys.h"
+#include "host/screenshot.h"
 
 #include <SDL.h>
 #include <cstring>
@@ -81,11 +82,6 @@ class QuietStandardError {
   private:
     int saved_ = -1;
 };
-
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 } // namespace
 
@@ -238,23 +234,10 @@ void WindowHost::toggleFullscreen() {
 void WindowHost::saveScreenshot(uint64_t frame) {
     if (!havePicture_) return;
     char cwd[PATH_MAX];
-    std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-    std::string path;
-    for (int n = 1; n < 10000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/vellorum-%04d.png", n);
-        path = folder + name;
-        if (!fileExists(path)) break;
-    }
-    std::string error;
-    if (writePng(path, *picture_, error)) {
-        hostMessage("saved the picture of frame %llu as %s", static_cast<unsigned long long>(frame),
-                    path.c_str());
-        showNotice("saved " + path.substr(path.rfind('/') + 1));
-    } else {
-        hostMessage("%s", error.c_str());
-        showNotice(error);
-    }
+    const std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    const ScreenshotResult shot = host::saveScreenshot(folder, *picture_, frame);
+    hostMessage("%s", shot.message.c_str());
+    showNotice(shot.notice);
 }
 
 bool WindowHost::handleVolumeKey(int scancode, bool repeat) {

@@ -9,9 +9,13 @@
 
 #include "support/scratch_directory.h"
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
@@ -178,6 +182,65 @@ TEST_F(HeadlessRun, PhotoFileInCapitalsGetsNoHint) {
         runPattern(pattern::waitingEntry, {"-C", folder.string(), "--keys", "Esc"}, "report.vlt");
     EXPECT_EQ(run.status, pattern::ExitCode);
     EXPECT_EQ(run.err.find("no report.vlt"), std::string::npos) << run.err;
+}
+
+TEST_F(HeadlessRun, AStopSignalLeavesEveryOutputFinished) {
+    // A run that would go on for ever, stopped by a signal partway: the
+    // exit status says which, and every file it wrote is whole.
+    for (const auto& [signal, expected] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        fs::remove_all(folder / "frames");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A test run in the background starts with SIGINT ignored.
+            std::signal(SIGINT, SIG_DFL);
+            std::freopen(path("stderr.txt").c_str(), "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            ProgramImage program{pattern::load, pattern::pollingEntry, nullptr};
+            ::_exit(runVellorum({"vellorum", "--headless", "--keys", "wait:100000000", "--frames",
+                                 path("frames"), "--wav", path("sound.wav"), "--frame-times",
+                                 path("times.txt")},
+                                program));
+        }
+        // Some frames first, so that the signal lands in the middle of the run.
+        for (int tries = 0; tries < 2000; ++tries) {
+            std::error_code ec;
+            if (fs::exists(folder / "frames" / "000030.png", ec)) break;
+            ::usleep(10000);
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), expected);
+
+        const std::vector<std::string> frames = framesWritten();
+        ASSERT_GT(frames.size(), 30u);
+        for (const std::string& frame :
+             {frames.front(), frames[frames.size() / 2], frames.back()}) {
+            DecodedImage image;
+            std::string error;
+            EXPECT_TRUE(readPng((folder / "frames" / frame).string(), image, error)) << error;
+        }
+        std::ifstream sound(path("sound.wav"), std::ios::binary);
+        std::vector<uint8_t> wav((std::istreambuf_iterator<char>(sound)),
+                                 std::istreambuf_iterator<char>());
+        ASSERT_GE(wav.size(), 44u);
+        auto le32 = [&](size_t at) {
+            return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t{wav[at + 3]} << 24;
+        };
+        EXPECT_EQ(le32(4), wav.size() - 8);
+        EXPECT_EQ(le32(40), wav.size() - 44);
+        EXPECT_GT(le32(40), 0u);
+        // A line for each frame written, then the end.
+        std::ifstream times(path("times.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(times, line);)
+            lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("end ", 0), 0u) << lines.back();
+        EXPECT_EQ(lines.size(), frames.size() + 2); // the heading, the frames, the end
+    }
 }
 
 } // namespace
