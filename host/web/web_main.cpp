@@ -1,6 +1,7 @@
 // vellorum in a browser page: waits for the page to name the folder of a
 // report (and a key script), runs the program on it, and waits again. A new
 // request ends the run in progress at its next retrace.
+#include "host/report_data.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
@@ -14,6 +15,9 @@ EM_ASYNC_JS(void, pageWaitForStart, (), {
 });
 EM_JS(void, pageEnded, (int status), {
     Module.page.ended(status);
+});
+EM_JS(void, pageReport, (const char* title, const char* refusal), {
+    Module.page.report(UTF8ToString(title), UTF8ToString(refusal));
 });
 // clang-format on
 
@@ -58,6 +62,16 @@ int main() {
         if (!pending) pageWaitForStart();
         pending = false;
         const host::KeyScript script = std::move(pendingScript);
+        // The loader, as in the other hosts: the report's own data set is in
+        // place before the program is loaded, and a report whose data
+        // cannot be used is refused before any screen.
+        host::LoadedReport report;
+        std::string refusal;
+        if (!host::loadReportData(pendingDirectory, programPhotoFile, report, refusal)) {
+            pageReport("", refusal.c_str());
+            continue;
+        }
+        pageReport(report.title.c_str(), "");
         host::WebHost webHost(script);
         platform::MachineConfig config;
         config.currentDirectory = pendingDirectory;

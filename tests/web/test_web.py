@@ -20,6 +20,7 @@ BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 PAGE = os.path.join(BUILD, "web")
 SAMPLE = os.path.join(BUILD, "sample")
 VELLORUM = os.path.join(BUILD, "vellorum")
+VLT = os.path.join(BUILD, "tools", "vlt", "vlt")
 
 RecordBytes = 64778
 
@@ -44,24 +45,28 @@ def headless_shots(script, directory):
         shutil.rmtree(out, ignore_errors=True)
 
 
-def own_report(path):
-    """A report of one's own: the sample's records with pictures of our own
-    (diagonal bands in each photo's own colours), so that no pixel of a
-    photo is the sample's."""
-    with open(os.path.join(SAMPLE, "report.vlt"), "rb") as f:
-        sample = f.read()
-    records = len(sample) // RecordBytes
-    out = bytearray()
-    for n in range(records):
-        record = bytearray(sample[n * RecordBytes:(n + 1) * RecordBytes])
-        pixels = bytearray(64000)
-        for y in range(200):
-            for x in range(320):
-                pixels[y * 320 + x] = 14 + ((x + y + 7 * n) // 9) % 242
-        record[RecordBytes - 64000:] = pixels
-        out += record
-    with open(path, "wb") as f:
-        f.write(out)
+def own_report(folder, title):
+    """A report of one's own, as a person makes one: vlt new, a new title
+    and a new first menu row, vlt build. Returns the report file's path."""
+    source = os.path.join(folder, "source")
+    subprocess.run([VLT, "new", source], check=True, capture_output=True)
+    index = os.path.join(source, "index.txt")
+    with open(index) as f:
+        lines = [("title | " + title) if line.startswith("title") else line
+                 for line in f.read().split("\n")]
+    with open(index, "w") as f:
+        f.write("\n".join(lines))
+    menu = os.path.join(source, "menu.txt")
+    with open(menu) as f:
+        lines = f.read().split("\n")
+    first = next(i for i, line in enumerate(lines) if line and not line.startswith("#"))
+    lines[first] = "          HARBOUR LIGHTS 1996          |" + lines[first].split("|", 1)[1]
+    with open(menu, "w") as f:
+        f.write("\n".join(lines))
+    report = os.path.join(folder, "report.vlt")
+    subprocess.run([VLT, "build", "-q", source, "-o", report], check=True, capture_output=True)
+    shutil.copy(os.path.join(SAMPLE, "amu-liz.mod"), folder)
+    return report
 
 
 class Page(unittest.TestCase):
@@ -147,16 +152,20 @@ class Page(unittest.TestCase):
     def test_a_report_of_ones_own_dropped_on_the_page_is_shown(self):
         folder = os.path.join(self.scratch, "own")
         os.makedirs(folder, exist_ok=True)
-        own_report(os.path.join(folder, "report.vlt"))
-        shutil.copy(os.path.join(SAMPLE, "amu-liz.mod"), folder)
+        report = own_report(folder, "Harbour Lights 1996")
         self.open()
-        self.drop(os.path.join(folder, "report.vlt"))
+        self.drop(report)
         self.browser.wait_for("vellorum.messages.some(m => m.text.startsWith('Showing'))", 10)
-        # The same script over the folder the page made, and headless over ours.
-        script = "Enter Down Down Down Down Down Down Down Enter wait:80 shot:own"
+        self.assertIn("Harbour Lights 1996", self.browser.evaluate("document.title"))
+        # The same script over the folder the page made, and headless over ours:
+        # the report's own menu, then one of its slide shows.
+        script = "Enter wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own"
         self.browser.evaluate("vellorum.shots = {}; vellorum.start('/report-1', '%s')" % script)
-        page = self.page_shots(["own"])
-        self.assertSamePictures(page, headless_shots(script, folder))
+        page = self.page_shots(["menu", "own"])
+        headless = headless_shots(script, folder)
+        self.assertSamePictures(page, headless)
+        sample = headless_shots("Enter wait:45 shot:menu", SAMPLE)
+        self.assertNotEqual(page["menu"][2], sample["menu"][2], "the sample's menu was shown")
         self.assertEqual(self.browser.console_errors(), [])
 
     def test_faults_are_said_on_the_page(self):
@@ -166,7 +175,16 @@ class Page(unittest.TestCase):
         notes = os.path.join(self.scratch, "notes.txt")
         with open(notes, "w") as f:
             f.write("hello")
+        damaged_folder = os.path.join(self.scratch, "damaged")
+        os.makedirs(damaged_folder, exist_ok=True)
+        damaged = own_report(damaged_folder, "Damaged")
+        with open(damaged, "r+b") as f:
+            f.seek(-10, os.SEEK_END)
+            byte = f.read(1)
+            f.seek(-10, os.SEEK_END)
+            f.write(bytes([byte[0] ^ 0xFF]))
         cases = [
+            ([damaged], "cannot be shown: "),
             ([cut], "cut.vlt is not a report"),
             ([notes], "notes.txt is neither a report"),
             ([os.path.join(SAMPLE, "amu-liz.mod")], "a module alone has no photos"),

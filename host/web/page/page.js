@@ -6,8 +6,10 @@
 (function () {
   const PhotoFile = 'report.vlt';
   const ModuleFile = 'amu-liz.mod';
-  // A report holds at least one photo record of this many bytes.
+  // A report holds at least one photo record of this many bytes, or starts
+  // with its data chunk when it has no photos of its own.
   const RecordBytes = 64778;
+  const ChunkMagic = 'VLTDATA\x1a';
   // Sound frames the output keeps queued before it plays: about 23 ms, as
   // the window host's device buffer.
   const SoundBufferFrames = 1024;
@@ -173,7 +175,7 @@
       await sound.context.resume();
       sound.on = true;
       module._vellorum_sound(1);
-      soundButton.textContent = 'Sound off';
+      soundButton.textContent = 'Mute';
     } catch (error) {
       say('No sound: ' + error.message + '. The report goes on silently.', 'error');
     }
@@ -286,7 +288,8 @@
       say('The file could not be read: ' + error.message + '.', 'error');
       return;
     }
-    if (reportBytes.length < RecordBytes) {
+    const magic = String.fromCharCode.apply(null, reportBytes.subarray(0, ChunkMagic.length));
+    if (reportBytes.length < RecordBytes && magic !== ChunkMagic) {
       say(report.name + ' is not a report: it holds ' + reportBytes.length +
           ' bytes, less than one photo.', 'error');
       return;
@@ -361,6 +364,13 @@
       else say(text, kind);
     },
     console: function (line) { vellorum.transcript.push(line); console.log(line); },
+    report: function (title, refusal) {
+      document.title = title ? title + ' \u2014 Vellorum' : 'Vellorum';
+      if (refusal) {
+        ended = true;
+        say('This report cannot be shown: ' + refusal, 'error');
+      }
+    },
     ended: function (code) {
       ended = true;
       vellorum.ended = code;
