@@ -163,8 +163,11 @@ TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
 
 TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
     const fs::path report = smallReport(20);
+    // Named in capitals on disk, as a camera card has them: the same photo.
+    fs::rename(report / "photos/a.png", report / "photos/A.PNG");
+    fs::remove(report / "index.txt"); // titled after the folder
     const fs::path built = dir / "report.vlt";
-    const Outcome o = vlt("build '" + report.string() + "' -o '" + built.string() + "'");
+    const Outcome o = vlt("build '" + report.string() + "/' -o '" + built.string() + "'");
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string bytes = slurp(built);
     ASSERT_GT(bytes.size(), 20 * vlt::RecordSize);
@@ -175,7 +178,7 @@ TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
         << std::get<data::ChunkFault>(parsed).what;
     const auto& set = std::get<data::DataSet>(parsed);
     EXPECT_EQ(set.photoCount, 20);
-    EXPECT_EQ(set.title, "A Summer by the Sea");
+    EXPECT_EQ(set.title, "mine");
     ASSERT_EQ(set.photoLists.size(), 2u);
     EXPECT_EQ(set.photoLists[0], (data::Bytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
     EXPECT_EQ(set.menuRows[0], (data::MenuRow{data::RowKind::SlideShow, 0}));

@@ -96,8 +96,12 @@ void packText(const Sources& sources, const std::string& file, Bytes& stream, Re
 
 Index readIndex(const Sources& sources, Report& report) {
     Index index;
-    index.title = sources.dir.filename().string();
-    if (index.title.empty()) index.title = sources.dir.parent_path().filename().string();
+    // "summer", "summer/" and "." in summer/ all give "summer".
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(sources.dir, ec).lexically_normal();
+    if (whole.filename().empty()) whole = whole.parent_path();
+    index.title = whole.filename().string();
+    if (index.title.empty()) index.title = "A report";
     const char* relative = "index.txt";
     if (!std::filesystem::exists(sources.path(relative))) return index;
     const auto lines = readSourceLines(sources, relative, report);

@@ -2,6 +2,7 @@
 
 #include "data/data_set.h"
 #include "data/program_set.h"
+#include "lib/file_names.h"
 #include "sample.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
@@ -49,8 +50,9 @@ void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSourc
             found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     for (const std::string& name : found)
-        if (std::none_of(photos.begin(), photos.end(),
-                         [&](const dataset::PhotoSource& p) { return p.file == name; }))
+        if (std::none_of(photos.begin(), photos.end(), [&](const dataset::PhotoSource& p) {
+                return filenames::same(p.file, name);
+            }))
             faults.push_back((folder / name).string() +
                              ": has no line in captions.txt; every photo needs a caption "
                              "(a photo left out of the report goes elsewhere)");
@@ -69,7 +71,7 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
     size_t done = 0;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < total;) {
-            const fs::path path = dir / "photos" / photos[i].file;
+            const fs::path path = filenames::resolve(dir, fs::path("photos") / photos[i].file);
             std::error_code ec;
             if (!fs::exists(path, ec)) {
                 errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
@@ -139,7 +141,7 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     // or one of the photos. Until commit() the target stays as it was.
     std::vector<fs::path> inputs;
     for (const auto& p : photos)
-        inputs.push_back(dir / "photos" / p.file);
+        inputs.push_back(filenames::resolve(dir, fs::path("photos") / p.file));
     OutputFile out(output, inputs);
 
     const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
