@@ -40,23 +40,19 @@
 
   function layout() {
     const stage = canvas.parentElement;
-    const width = stage.clientWidth;
-    const height = stage.clientHeight;
+    // In device pixels, so that whole factors stay whole on a scaled display.
+    const ratio = window.devicePixelRatio || 1;
+    const width = stage.clientWidth * ratio;
+    const height = stage.clientHeight * ratio;
     // 4:3 whatever the mode, at a whole multiple of the picture's width
     // where one fits (its height follows from 4:3, so 720x400 text is shown
     // at 720x540, each pixel as wide as the next).
     const across = canvas.width;
-    let scale = Math.floor(Math.min(width / across, height / ((across * 3) / 4)));
-    let w, h;
-    if (scale >= 1) {
-      w = across * scale;
-      h = (w * 3) / 4;
-    } else {
-      w = Math.min(width, (height * 4) / 3);
-      h = (w * 3) / 4;
-    }
-    canvas.style.width = Math.floor(w) + 'px';
-    canvas.style.height = Math.floor(h) + 'px';
+    const scale = Math.floor(Math.min(width / across, height / ((across * 3) / 4)));
+    let w = scale >= 1 ? across * scale : Math.min(width, (height * 4) / 3);
+    w = Math.floor(w);
+    canvas.style.width = w / ratio + 'px';
+    canvas.style.height = (w * 3) / 4 / ratio + 'px';
   }
   window.addEventListener('resize', layout);
 
