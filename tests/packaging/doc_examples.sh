@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Every example in the README and the manual pages, taken from the documents
+# themselves so that the two cannot drift apart, is run as written and does
+# what its words say:
+#   - each block of commands ends with status 0;
+#   - each shot:NAME is written, and a name that says what it shows shows it
+#     (slide or photo: the 320x240 photo screen; menu, credits, text or page:
+#     the 640x480 mode 12h screen);
+#   - --frames DIR holds --max-frames N frames, --wav FILE holds sound, and
+#     a photo file that vlt pack writes passes vlt check;
+#   - no run complains of a missing or unusable file.
+# README blocks are the fenced ones without a language or marked sh; a block
+# marked otherwise (text, for a file's contents) is not run. Manual page
+# blocks are the .nf/.fi displays under EXAMPLES. Lines running make are the
+# build and test themselves and are left out. The examples run in a scratch
+# folder: /usr/share/vellorum is the built sample, /tmp and ~ are folders of
+# the scratch, and a window run becomes a short headless one (no display).
+#   doc_examples.sh SOURCE_DIR VELLORUM VLT SAMPLE_DIR
+set -uo pipefail
+src=$(realpath "$1") vellorum=$(realpath "$2") vlt=$(realpath "$3") sample=$(realpath "$4")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# --- The world the examples run in -------------------------------------------
+mkdir -p "$scratch/bin" "$scratch/share" "$scratch/checkout/build/tools/vlt"
+cp -r "$sample" "$scratch/share/vellorum"
+complaints=$scratch/complaints
+cat >"$scratch/bin/vellorum" <<EOF
+#!/usr/bin/env bash
+# The examples' vellorum: a window run becomes a short headless one, and a
+# run that --max-frames ends has done what was asked.
+args=("\$@") limited=0 headless=0
+for a in "\$@"; do
+  case \$a in --headless) headless=1 ;; --max-frames) limited=1 ;; esac
+done
+if [ \$headless = 0 ]; then args=(--headless --max-frames 120 "\${args[@]}"); limited=1; fi
+"$vellorum" "\${args[@]}" 2> >(tee -a "$complaints" >&2)
+s=\$?
+[ \$s = 3 ] && [ \$limited = 1 ] && s=0
+exit \$s
+EOF
+chmod +x "$scratch/bin/vellorum"
+ln -s "$vlt" "$scratch/bin/vlt"
+ln -s "$scratch/bin/vellorum" "$scratch/checkout/build/vellorum"
+ln -s "$scratch/share/vellorum" "$scratch/checkout/build/sample"
+ln -s "$vlt" "$scratch/checkout/build/tools/vlt/vlt"
+
+# Camera pictures for the examples that start from ~/party/*.jpg.
+home=$scratch/home
+mkdir -p "$home/party"
+have_jpegs=0
+if command -v convert >/dev/null; then
+  "$vlt" unpack "$sample/report.vlt" "$scratch/unpacked" >/dev/null &&
+    for png in "$scratch"/unpacked/*.png; do
+      convert "$png" "$home/party/$(basename "$png" .png).jpg" || break
+    done && have_jpegs=1
+fi
+
+# --- The examples ---------------------------------------------------------------
+# Each block goes to a file of its own, continuation lines joined.
+blocks=$scratch/blocks
+mkdir -p "$blocks"
+awk -v out="$blocks/readme" '
+  /^```/ {
+    if (!inside) { inside = 1; run = ($0 ~ /^```(sh)?[[:space:]]*$/); n++; next }
+    inside = 0; next
+  }
+  inside && run { print > (out "-" n ".sh") }
+' "$src/README.md"
+for page in "$src/man/vellorum.6" "$src/man/vlt.1"; do
+  awk -v out="$blocks/$(basename "$page")" '
+    /^\.SH/ { examples = ($0 ~ /^\.SH EXAMPLES/); next }
+    examples && /^\.nf/ { inside = 1; n++; next }
+    examples && /^\.fi/ { inside = 0; next }
+    inside { print > (out "-" n ".sh") }
+  ' "$page"
+done
+
+ran=0
+for block in "$blocks"/*.sh; do
+  name=$(basename "$block" .sh)
+  # Roff escapes to plain text; an escape not known here would reach the
+  # shell as written and is a fault of the page or of this list.
+  sed -i -e 's/\\-/-/g' -e 's/\\(aq/'"'"'/g' -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\(ti/~/g' "$block"
+  grep -q '\\[(&]' "$block" && fail "$name: a roff escape this test does not know: $(grep '\\[(&]' "$block")"
+  sed -i -e '/^[[:space:]]*make\( \|$\)/d' -e '/^[[:space:]]*sudo /d' "$block"
+  text=$(sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$block")
+  grep -q '[^[:space:]]' <<<"$text" || continue
+  if grep -q '/party/\*\.jpg' <<<"$text" && [ $have_jpegs = 0 ]; then
+    echo "SKIP: $name: ImageMagick's convert is missing, so there are no camera pictures"
+    continue
+  fi
+  ran=$((ran + 1))
+  work=$scratch/work/$name tmp=$scratch/tmp/$name
+  mkdir -p "$work" "$tmp"
+  cp "$sample/report.vlt" "$work/"
+  text=${text//\/tmp/$tmp}
+  text=${text//\/usr\/share\/vellorum/$scratch/share/vellorum}
+  : >"$complaints"
+  cd "$work" || exit 1
+  if [[ $name == readme-* ]]; then cd "$scratch/checkout" || exit 1; fi
+  out=$(HOME=$home PATH="$scratch/bin:$PATH" timeout 120 bash -e -o pipefail -c "$text" 2>&1)
+  s=$?
+  cd "$scratch" || exit 1
+  [ $s -eq 0 ] || { fail "$name ended with status $s:"; echo "$text"; echo "$out" | tail -5; continue; }
+  if grep -Ei 'cannot|no report|not a MOD|unknown|error' "$complaints" >/dev/null; then
+    fail "$name: $(grep -Ei 'cannot|no report|not a MOD|unknown|error' "$complaints" | head -3)"
+  fi
+
+  for shot in $(grep -oE 'shot:[A-Za-z0-9_.-]+' <<<"$text" | sed 's/^shot://'); do
+    file=$(find "$scratch/checkout" "$work" "$tmp" -name "$shot.png" -newer "$block" | head -1)
+    [ -n "$file" ] || { fail "$name: shot:$shot wrote no $shot.png"; continue; }
+    size=$(od -An -tu1 -j16 -N8 "$file" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
+    want=
+    case $shot in
+      *slide* | *photo*) want=320x240 ;;
+      *menu* | *credits* | *text* | *page*) want=640x480 ;;
+    esac
+    [ -z "$want" ] || [ "$size" = "$want" ] ||
+      fail "$name: $shot.png is $size, not the $want of the screen its name says"
+  done
+  frames=$(grep -oE -- '--frames [^ ]+' <<<"$text" | awk '{ print $2 }')
+  limit=$(grep -oE -- '--max-frames [0-9]+' <<<"$text" | awk '{ print $2 }')
+  if [ -n "$frames" ] && [ -n "$limit" ]; then
+    count=$(find "$frames" -name '*.png' | wc -l)
+    [ "$count" -eq "$limit" ] || fail "$name: $count frames in $frames, not $limit"
+  fi
+  for wav in $(grep -oE -- '--wav [^ ]+' <<<"$text" | awk '{ print $2 }'); do
+    [ "$(stat -c %s "$wav" 2>/dev/null || echo 0)" -gt 44 ] || fail "$name: no sound in $wav"
+  done
+  for packed in $(grep -oE -- 'vlt pack .* -o [^ ]+' <<<"$text" | awk '{ print $NF }'); do
+    packed=${packed/#\~/$home}
+    [[ $packed == /* ]] || packed=$work/$packed
+    "$vlt" check "$packed" >/dev/null || fail "$name: vlt check refuses $packed"
+  done
+done
+
+[ $ran -ge 4 ] || fail "only $ran example blocks found: are the documents still where this test reads them?"
+[ $status -eq 0 ] && echo "documentation examples: $ran blocks ran and did what they say"
+exit $status
