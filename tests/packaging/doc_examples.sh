@@ -61,7 +61,7 @@ if command -v convert >/dev/null; then
     for png in "$scratch"/unpacked/*.png; do
       convert "$png" "$home/party/$(basename "$png" .png).jpg" || break
     done &&
-    for n in 1 2; do convert "$scratch/unpacked/0$n.png" "$home/Pictures/beach$n.jpg" || break; done &&
+    for n in 1 2 3; do convert "$scratch/unpacked/0$n.png" "$home/Pictures/beach0$n.jpg" || break; done &&
     have_jpegs=1
 fi
 
