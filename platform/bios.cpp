@@ -18,10 +18,10 @@ namespace {
 struct ModeTable {
     uint8_t mode;
     uint8_t misc;
-    uint8_t sequencer[5];
-    uint8_t crtc[25];
-    uint8_t graphics[9];
-    uint8_t attributes[21];
+    uint8_t sequencer[vgareg::Sequencer::Count];
+    uint8_t crtc[vgareg::Crtc::Count];
+    uint8_t graphics[vgareg::Graphics::Count];
+    uint8_t attributes[vgareg::Attributes::Count];
     bool text;
     bool colours256;
 };
@@ -184,11 +184,12 @@ void Bios::setVideoMode(uint8_t request) {
 
     Vga& vga = machine_.vga();
     vga.loadMisc(table->misc);
-    vga.loadSequencer(table->sequencer, 5);
-    vga.loadCrtc(table->crtc, 25);
-    vga.loadGraphics(table->graphics, 9);
-    vga.loadAttributes(table->attributes, 21);
-    vga.setAttributeIndex(0x20); // palette in use, flip-flop at the index
+    vga.loadSequencer(table->sequencer, vgareg::Sequencer::Count);
+    vga.loadCrtc(table->crtc, vgareg::Crtc::Count);
+    vga.loadGraphics(table->graphics, vgareg::Graphics::Count);
+    vga.loadAttributes(table->attributes, vgareg::Attributes::Count);
+    // The palette in use, the flip-flop at the index.
+    vga.setAttributeIndex(vgareg::Attributes::PaletteAddressSource);
     vga.loadPelMask(0xFF);
     if (table->colours256)
         loadDefault256(vga);
@@ -219,8 +220,8 @@ void Bios::setCursor(int row, int column) {
     column_ = column;
     const uint16_t at = static_cast<uint16_t>(row * Columns + column);
     Vga& vga = machine_.vga();
-    vga.loadCrtcRegister(0x0E, static_cast<uint8_t>(at >> 8));
-    vga.loadCrtcRegister(0x0F, static_cast<uint8_t>(at));
+    vga.loadCrtcRegister(vgareg::CursorLocationHigh, static_cast<uint8_t>(at >> 8));
+    vga.loadCrtcRegister(vgareg::CursorLocationLow, static_cast<uint8_t>(at));
 }
 
 void Bios::writeCell(int row, int column, uint8_t character, uint8_t attribute) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vga_registers.h"
+
 namespace platform {
 
 class Machine;
@@ -105,40 +107,37 @@ class Vga {
     void loadAttributes(const uint8_t* values, int count);
     void loadDac(int first, const uint8_t (*rgb)[3], int count);
     void loadPelMask(uint8_t value) {
-        pelMask_ = value;
+        dac_.pelMask = value;
         touched_ = true;
     }
     void loadCrtcRegister(int index, uint8_t value) {
-        crtc_[index & 0x1F] = value;
+        crtc_.r[index & 0x1F] = value;
         touched_ = true;
     }
     void touch() { touched_ = true; }
     void setAttributeIndex(uint8_t value) {
-        attrIndex_ = value & 0x3F;
-        attrFlipFlop_ = false;
+        attr_.index = value & 0x3F;
+        attr_.expectsData = false;
     }
-    void setStartAddressLatch(uint16_t address) { latchedStart_ = address; }
     uint8_t* planeData(int plane) { return planes_[plane & 3]; }
 
     // Introspection.
     const uint8_t* plane(int k) const { return planes_[k & 3]; }
     uint8_t planeByte(int k, uint16_t offset) const { return planes_[k & 3][offset]; }
-    uint8_t miscOutput() const { return misc_; }
-    uint8_t sequencer(int index) const { return seq_[index & 7]; }
-    uint8_t sequencerIndex() const { return seqIndex_; }
-    uint8_t crtc(int index) const { return crtc_[index & 0x1F]; }
-    uint8_t crtcIndex() const { return crtcIndex_; }
-    uint8_t graphics(int index) const { return gc_[index & 0x0F]; }
-    uint8_t attribute(int index) const { return attr_[index & 0x1F]; }
-    uint8_t attributeIndex() const { return attrIndex_; } // with bit 5, the palette address source
-    bool attributeExpectsData() const { return attrFlipFlop_; }
+    uint8_t sequencer(int index) const { return seq_.r[index & 7]; }
+    uint8_t sequencerIndex() const { return seq_.index; }
+    uint8_t crtc(int index) const { return crtc_.r[index & 0x1F]; }
+    uint8_t graphics(int index) const { return gc_.r[index & 0x0F]; }
+    uint8_t attribute(int index) const { return attr_.r[index & 0x1F]; }
+    uint8_t attributeIndex() const { return attr_.index; } // with bit 5, the palette address source
+    bool attributeExpectsData() const { return attr_.expectsData; }
     std::array<uint8_t, 3> dacEntry(int index) const {
-        return {dac_[index & 0xFF][0], dac_[index & 0xFF][1], dac_[index & 0xFF][2]};
+        const uint8_t* e = dac_.entries[index & 0xFF];
+        return {e[0], e[1], e[2]};
     }
-    uint8_t dacWriteIndex() const { return dacWriteIndex_; }
-    int dacComponent() const { return dacWriteComponent_; }
-    uint8_t pelMask() const { return pelMask_; }
-    uint16_t startAddress() const { return static_cast<uint16_t>(crtc_[0x0C] << 8 | crtc_[0x0D]); }
+    uint8_t dacWriteIndex() const { return dac_.writeIndex; }
+    uint8_t pelMask() const { return dac_.pelMask; }
+    uint16_t startAddress() const { return crtc_.startAddress(); }
     uint16_t latchedStartAddress() const { return latchedStart_; }
 
     // Records every OUT (and, with includeReads, every IN) into a caller-owned
@@ -149,6 +148,12 @@ class Vga {
     }
 
   private:
+    struct ScanSetup;
+    void scanoutText(const ScanSetup& s, uint64_t frame) const;
+    void scanoutPlanar16(const ScanSetup& s) const;
+    void scanout256(const ScanSetup& s) const;
+    uint32_t dacColour(int index) const; // 0x00RRGGBB of a DAC entry through the PEL mask
+
     void writeSequencer(uint8_t value);
     void writeCrtc(uint8_t value);
     void writeGraphics(uint8_t value);
@@ -172,23 +177,12 @@ class Vga {
     uint8_t* writeTargets_[4] = {};
     int writeTargetCount_ = -1; // planes a plain store reaches; -1: the general path
 
-    uint8_t misc_ = 0;
-    uint8_t seq_[8] = {};
-    uint8_t seqIndex_ = 0;
-    uint8_t crtc_[32] = {};
-    uint8_t crtcIndex_ = 0;
-    uint8_t gc_[16] = {};
-    uint8_t gcIndex_ = 0;
-    uint8_t attr_[32] = {};
-    uint8_t attrIndex_ = 0;
-    bool attrFlipFlop_ = false; // true: the next 3C0h write is data
-    uint8_t dac_[256][3] = {};
-    uint8_t dacWriteIndex_ = 0;
-    int dacWriteComponent_ = 0;
-    uint8_t dacReadIndex_ = 0;
-    int dacReadComponent_ = 0;
-    bool dacReading_ = false;
-    uint8_t pelMask_ = 0xFF;
+    vgareg::MiscOutput misc_;
+    vgareg::Sequencer seq_;
+    vgareg::Crtc crtc_;
+    vgareg::Graphics gc_;
+    vgareg::Attributes attr_;
+    vgareg::Dac dac_;
     uint8_t featureControl_ = 0;
     uint8_t subsystemEnable_ = 1;
 

@@ -1,10 +1,12 @@
 // Port decoding and the register files of the adapter, and CPU stores into
 // the planes.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "platform/vga_model.h"
+#include "platform/vga_ports.h"
 
 namespace vga::detail {
 FastWrite fastWrite;
@@ -12,20 +14,7 @@ FastWrite fastWrite;
 
 namespace platform {
 
-namespace {
-
-// Register counts of each file; indices above answer FFh and ignore writes.
-constexpr int SequencerCount = 5;
-constexpr int CrtcCount = 0x19;
-constexpr int GraphicsCount = 9;
-constexpr int AttributeCount = 0x15;
-
-// CRTC indices whose writes change the frame timing or the beam status bits.
-constexpr bool affectsTiming(int index) {
-    return index <= 0x07 || index == 0x10 || index == 0x11 || index == 0x12;
-}
-
-} // namespace
+using namespace vgareg;
 
 Vga::Vga(Machine& machine) : machine_(machine) {
     reset();
@@ -38,20 +27,14 @@ Vga::~Vga() {
 void Vga::reset() {
     std::memset(planes_, 0, sizeof planes_);
     std::memset(latch_, 0, sizeof latch_);
-    misc_ = 0;
-    std::memset(seq_, 0, sizeof seq_);
-    std::memset(crtc_, 0, sizeof crtc_);
-    std::memset(gc_, 0, sizeof gc_);
-    std::memset(attr_, 0, sizeof attr_);
-    std::memset(dac_, 0, sizeof dac_);
-    seqIndex_ = crtcIndex_ = gcIndex_ = attrIndex_ = 0;
-    attrFlipFlop_ = false;
-    dacWriteIndex_ = dacReadIndex_ = 0;
-    dacWriteComponent_ = dacReadComponent_ = 0;
-    dacReading_ = false;
-    pelMask_ = 0xFF;
+    misc_ = {};
+    seq_ = {};
+    crtc_ = {};
+    gc_ = {};
+    attr_ = {};
+    dac_ = {};
     featureControl_ = 0;
-    subsystemEnable_ = 1;
+    subsystemEnable_ = VideoSubsystemOn;
     latchedStart_ = 0;
     touched_ = true;
     shownBlinkPhase_ = ~0ull;
@@ -92,59 +75,59 @@ void Vga::clearTouched() {
 
 void Vga::out(uint16_t port, uint8_t value) {
     if (portLog_) portLog_->push_back({port, value, false});
-    const bool colour = misc_ & 0x01; // CRTC and status at 3Dxh, else 3Bxh
+    const bool colour = misc_.colourAddresses();
     switch (port) {
-    case 0x3C0:
+    case vga::AttributePort:
         writeAttribute(value);
         return;
-    case 0x3C2:
-        misc_ = value;
+    case vga::MiscOutputPort:
+        misc_.value = value;
         touched_ = true;
         retime();
         return;
-    case 0x3C3:
-        subsystemEnable_ = value & 0x01;
+    case vga::VideoSubsystemEnable:
+        subsystemEnable_ = value & VideoSubsystemOn;
         return;
-    case 0x3C4:
-        seqIndex_ = value;
+    case vga::SequencerIndex:
+        seq_.index = value;
         return;
-    case 0x3C5:
+    case vga::SequencerData:
         writeSequencer(value);
         return;
-    case 0x3C6:
-        pelMask_ = value;
+    case vga::DacMask:
+        dac_.pelMask = value;
         touched_ = true;
         return;
-    case 0x3C7:
-        dacReadIndex_ = value;
-        dacReadComponent_ = 0;
-        dacReading_ = true;
+    case vga::DacReadIndex:
+        dac_.readIndex = value;
+        dac_.readComponent = 0;
+        dac_.reading = true;
         return;
-    case 0x3C8:
-        dacWriteIndex_ = value;
-        dacWriteComponent_ = 0;
-        dacReading_ = false;
+    case vga::DacWriteIndex:
+        dac_.writeIndex = value;
+        dac_.writeComponent = 0;
+        dac_.reading = false;
         return;
-    case 0x3C9:
+    case vga::DacData:
         writeDac(value);
         return;
-    case 0x3CE:
-        gcIndex_ = value;
+    case vga::GraphicsIndex:
+        gc_.index = value;
         return;
-    case 0x3CF:
+    case vga::GraphicsData:
         writeGraphics(value);
         return;
-    case 0x3B4:
-    case 0x3D4:
-        if ((port == 0x3D4) == colour) crtcIndex_ = value;
+    case vga::MonoCrtcIndex:
+    case vga::CrtcIndex:
+        if ((port == vga::CrtcIndex) == colour) crtc_.index = value;
         return;
-    case 0x3B5:
-    case 0x3D5:
-        if ((port == 0x3D5) == colour) writeCrtc(value);
+    case vga::MonoCrtcData:
+    case vga::CrtcData:
+        if ((port == vga::CrtcData) == colour) writeCrtc(value);
         return;
-    case 0x3BA:
-    case 0x3DA:
-        if ((port == 0x3DA) == colour) featureControl_ = value;
+    case vga::MonoInputStatus1:
+    case vga::InputStatus1:
+        if ((port == vga::InputStatus1) == colour) featureControl_ = value;
         return;
     default:
         return; // nothing answers there
@@ -152,66 +135,67 @@ void Vga::out(uint16_t port, uint8_t value) {
 }
 
 uint8_t Vga::in(uint16_t port) {
-    const bool colour = misc_ & 0x01;
+    const bool colour = misc_.colourAddresses();
     uint8_t value = 0xFF;
     switch (port) {
-    case 0x3C0:
-        value = static_cast<uint8_t>(attrIndex_);
+    case vga::AttributePort:
+        value = attr_.index;
         break;
-    case 0x3C1:
-        value = (attrIndex_ & 0x1F) < AttributeCount ? attr_[attrIndex_ & 0x1F] : 0xFF;
+    case vga::AttributeDataRead:
+        value = attr_.address() < Attributes::Count ? attr_.r[attr_.address()] : 0xFF;
         break;
-    case 0x3C2:
-        value = inVerticalRetrace() ? 0x80 : 0x00;
-        break; // Input Status 0
-    case 0x3C3:
+    case vga::InputStatus0:
+        value = inVerticalRetrace() ? CrtInterrupt : 0x00;
+        break;
+    case vga::VideoSubsystemEnable:
         value = subsystemEnable_;
         break;
-    case 0x3C4:
-        value = seqIndex_;
+    case vga::SequencerIndex:
+        value = seq_.index;
         break;
-    case 0x3C5:
-        value = seqIndex_ < SequencerCount ? seq_[seqIndex_] : 0xFF;
+    case vga::SequencerData:
+        value = seq_.index < Sequencer::Count ? seq_.r[seq_.index] : 0xFF;
         break;
-    case 0x3C6:
-        value = pelMask_;
+    case vga::DacMask:
+        value = dac_.pelMask;
         break;
-    case 0x3C7:
-        value = dacReading_ ? 0x03 : 0x00;
+    case vga::DacReadIndex: // the DAC State
+        value = dac_.reading ? 0x03 : 0x00;
         break;
-    case 0x3C8:
-        value = dacWriteIndex_;
+    case vga::DacWriteIndex:
+        value = dac_.writeIndex;
         break;
-    case 0x3C9:
-        value = dac_[dacReadIndex_][dacReadComponent_];
-        if (++dacReadComponent_ == 3) {
-            dacReadComponent_ = 0;
-            ++dacReadIndex_;
+    case vga::DacData:
+        value = dac_.entries[dac_.readIndex][dac_.readComponent];
+        if (++dac_.readComponent == 3) {
+            dac_.readComponent = 0;
+            ++dac_.readIndex;
         }
         break;
-    case 0x3CA:
+    case vga::FeatureControlRead:
         value = featureControl_;
         break;
-    case 0x3CC:
-        value = misc_;
+    case vga::MiscOutputRead:
+        value = misc_.value;
         break;
-    case 0x3CE:
-        value = gcIndex_;
+    case vga::GraphicsIndex:
+        value = gc_.index;
         break;
-    case 0x3CF:
-        value = gcIndex_ < GraphicsCount ? gc_[gcIndex_] : 0xFF;
+    case vga::GraphicsData:
+        value = gc_.index < Graphics::Count ? gc_.r[gc_.index] : 0xFF;
         break;
-    case 0x3B4:
-    case 0x3D4:
-        if ((port == 0x3D4) == colour) value = crtcIndex_;
+    case vga::MonoCrtcIndex:
+    case vga::CrtcIndex:
+        if ((port == vga::CrtcIndex) == colour) value = crtc_.index;
         break;
-    case 0x3B5:
-    case 0x3D5:
-        if ((port == 0x3D5) == colour) value = crtcIndex_ < CrtcCount ? crtc_[crtcIndex_] : 0xFF;
+    case vga::MonoCrtcData:
+    case vga::CrtcData:
+        if ((port == vga::CrtcData) == colour)
+            value = crtc_.index < Crtc::Count ? crtc_.r[crtc_.index] : 0xFF;
         break;
-    case 0x3BA:
-    case 0x3DA:
-        if ((port == 0x3DA) == colour) value = readStatus();
+    case vga::MonoInputStatus1:
+    case vga::InputStatus1:
+        if ((port == vga::InputStatus1) == colour) value = readStatus();
         break;
     default:
         break;
@@ -223,130 +207,120 @@ uint8_t Vga::in(uint16_t port) {
 uint8_t Vga::readStatus() {
     // An ISA I/O cycle takes about a microsecond: a polling loop sees the beam move.
     advanceBy(1'000'000);
-    attrFlipFlop_ = false;
+    attr_.expectsData = false; // reading Input Status #1 resets the flip-flop
     uint8_t value = 0;
-    if (displayDisabled()) value |= 0x01;
-    if (inVerticalRetrace()) value |= 0x08;
+    if (displayDisabled()) value |= DisplayDisabled;
+    if (inVerticalRetrace()) value |= VerticalRetrace;
     return value;
 }
 
 void Vga::writeSequencer(uint8_t value) {
-    if (seqIndex_ >= SequencerCount) return;
-    seq_[seqIndex_] = value;
-    switch (seqIndex_) {
-    case 0x00:
-    case 0x01:
-    case 0x03:
-        touched_ = true;
-        break;
-    case 0x02:
-        break; // Map Mask: only what later stores reach
-    case 0x04:
-        touched_ = true;
-        break;
-    }
-    if (seqIndex_ == 0x01) retime();
-    if (seqIndex_ == 0x02 || seqIndex_ == 0x04) refreshWritePath();
+    const uint8_t index = seq_.index;
+    if (index >= Sequencer::Count) return;
+    seq_.r[index] = value;
+    // Map Mask changes only what later stores reach; the others what shows.
+    if (index != MapMask) touched_ = true;
+    if (index == ClockingMode) retime();
+    if (index == MapMask || index == SequencerMemoryMode) refreshWritePath();
 }
 
 void Vga::writeCrtc(uint8_t value) {
-    const int index = crtcIndex_;
-    if (index >= CrtcCount) return;
-    // Bit 7 of Vertical Retrace End protects 00h..07h, all but the line compare bit of 07h.
-    if ((crtc_[0x11] & 0x80) && index <= 0x07) {
-        if (index != 0x07) return;
-        value = static_cast<uint8_t>((crtc_[0x07] & ~0x10) | (value & 0x10));
+    const int index = crtc_.index;
+    if (index >= Crtc::Count) return;
+    if (crtc_.protectedTiming() && index <= Overflow) {
+        if (index != Overflow) return;
+        value = static_cast<uint8_t>((crtc_.r[Overflow] & ~Crtc::OverflowLineCompare8) |
+                                     (value & Crtc::OverflowLineCompare8));
     }
-    crtc_[index] = value;
+    crtc_.r[index] = value;
     touched_ = true;
-    if (affectsTiming(index)) retime();
+    if (Crtc::affectsTiming(index)) retime();
 }
 
 void Vga::writeGraphics(uint8_t value) {
-    if (gcIndex_ >= GraphicsCount) return;
-    gc_[gcIndex_] = value;
-    if (gcIndex_ == 0x05 || gcIndex_ == 0x06) touched_ = true;
+    const uint8_t index = gc_.index;
+    if (index >= Graphics::Count) return;
+    gc_.r[index] = value;
+    if (Graphics::affectsPicture(index)) touched_ = true;
     refreshWritePath();
 }
 
 void Vga::writeAttribute(uint8_t value) {
-    if (!attrFlipFlop_) {
-        if ((attrIndex_ ^ value) & 0x20) touched_ = true; // palette source switches the picture
-        attrIndex_ = value & 0x3F;
-        attrFlipFlop_ = true;
+    if (!attr_.expectsData) {
+        // The palette address source switches the picture between the palette and the border.
+        if ((attr_.index ^ value) & Attributes::PaletteAddressSource) touched_ = true;
+        attr_.index = value & 0x3F;
+        attr_.expectsData = true;
         return;
     }
-    attrFlipFlop_ = false;
-    const int index = attrIndex_ & 0x1F;
-    if (index >= AttributeCount) return;
-    // While the palette is in use (bit 5 set) its sixteen registers cannot be changed.
-    if (index < 0x10 && (attrIndex_ & 0x20)) return;
-    attr_[index] = index < 0x10 ? value & 0x3F : value;
+    attr_.expectsData = false;
+    const int index = attr_.address();
+    if (index >= Attributes::Count) return;
+    // While the palette is in use its sixteen registers cannot be changed.
+    if (index < AttributeModeControl && attr_.paletteInUse()) return;
+    attr_.r[index] = index < AttributeModeControl ? value & 0x3F : value;
     touched_ = true;
 }
 
 void Vga::writeDac(uint8_t value) {
-    dac_[dacWriteIndex_][dacWriteComponent_] = value & 0x3F;
+    dac_.entries[dac_.writeIndex][dac_.writeComponent] = value & 0x3F;
     touched_ = true;
-    if (++dacWriteComponent_ == 3) {
-        dacWriteComponent_ = 0;
-        ++dacWriteIndex_;
+    if (++dac_.writeComponent == 3) {
+        dac_.writeComponent = 0;
+        ++dac_.writeIndex;
     }
 }
 
 // ---- BIOS register loads -------------------------------------------------
 
 void Vga::loadMisc(uint8_t value) {
-    misc_ = value;
+    misc_.value = value;
     touched_ = true;
     retime();
 }
 
 void Vga::loadSequencer(const uint8_t* values, int count) {
-    std::memcpy(seq_, values, static_cast<size_t>(count < SequencerCount ? count : SequencerCount));
+    std::memcpy(seq_.r, values, static_cast<size_t>(std::min(count, Sequencer::Count)));
     touched_ = true;
     retime();
     refreshWritePath();
 }
 
 void Vga::loadCrtc(const uint8_t* values, int count) {
-    std::memcpy(crtc_, values, static_cast<size_t>(count < CrtcCount ? count : CrtcCount));
+    std::memcpy(crtc_.r, values, static_cast<size_t>(std::min(count, Crtc::Count)));
     touched_ = true;
     retime();
 }
 
 void Vga::loadGraphics(const uint8_t* values, int count) {
-    std::memcpy(gc_, values, static_cast<size_t>(count < GraphicsCount ? count : GraphicsCount));
+    std::memcpy(gc_.r, values, static_cast<size_t>(std::min(count, Graphics::Count)));
     touched_ = true;
     refreshWritePath();
 }
 
 void Vga::loadAttributes(const uint8_t* values, int count) {
-    std::memcpy(attr_, values,
-                static_cast<size_t>(count < AttributeCount ? count : AttributeCount));
+    std::memcpy(attr_.r, values, static_cast<size_t>(std::min(count, Attributes::Count)));
     touched_ = true;
 }
 
 void Vga::loadDac(int first, const uint8_t (*rgb)[3], int count) {
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c)
-            dac_[(first + i) & 0xFF][c] = rgb[i][c] & 0x3F;
+            dac_.entries[(first + i) & 0xFF][c] = rgb[i][c] & 0x3F;
     touched_ = true;
 }
 
 // ---- memory --------------------------------------------------------------
 
 void Vga::refreshWritePath() {
-    const uint8_t memoryMode = seq_[0x04];
-    const uint8_t map = (gc_[0x06] >> 2) & 3;
-    const bool plainWrites =
-        (gc_[0x05] & 0x03) == 0 && gc_[0x01] == 0 && gc_[0x03] == 0 && gc_[0x08] == 0xFF;
-    const bool planar = !(memoryMode & 0x08) && (memoryMode & 0x04);
+    // Stores that go straight into the enabled planes at their own offset:
+    // plain writes, neither chain-4 nor odd/even, a map at A0000h.
+    const bool planar = !seq_.chain4() && seq_.oddEvenDisabled();
     writeTargetCount_ = -1;
-    if (plainWrites && planar && map <= 1) {
+    if (gc_.plainWrites() && planar && gc_.memoryMapSelect() <= 1) {
         writeTargetCount_ = 0;
         for (int k = 0; k < 4; ++k)
-            if (seq_[0x02] & (1 << k)) writeTargets_[writeTargetCount_++] = planes_[k];
+            if (seq_.planeWriteEnable() & (1 << k)) writeTargets_[writeTargetCount_++] = planes_[k];
     }
     installWritePath();
 }
@@ -364,12 +338,12 @@ void Vga::installWritePath() {
 
 void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
     noteMemoryWrite();
-    const uint8_t mode = gc_[0x05] & 0x03;
-    const uint8_t setReset = gc_[0x00];
-    const uint8_t enableSetReset = gc_[0x01];
-    const uint8_t rotate = gc_[0x03] & 0x07;
-    const uint8_t function = (gc_[0x03] >> 3) & 0x03;
-    const uint8_t bitMask = gc_[0x08];
+    const int mode = gc_.writeMode();
+    const uint8_t setReset = gc_.setReset();
+    const uint8_t enableSetReset = gc_.enableSetReset();
+    const int rotate = gc_.rotateCount();
+    const int function = gc_.logicalOperation();
+    const uint8_t bitMask = gc_.bitMask();
     const uint8_t rotated = static_cast<uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
     for (int k = 0; k < 4; ++k) {
         if (!(planeMask & (1 << k))) continue;
@@ -409,7 +383,7 @@ void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
 
 void Vga::writeMemory(uint32_t address, uint8_t value) {
     uint32_t offset;
-    switch ((gc_[0x06] >> 2) & 3) {
+    switch (gc_.memoryMapSelect()) {
     case 0:
         if (address < 0xA0000 || address >= 0xC0000) return;
         offset = address - 0xA0000;
@@ -427,13 +401,12 @@ void Vga::writeMemory(uint32_t address, uint8_t value) {
         offset = address - 0xB8000;
         break;
     }
-    const uint8_t memoryMode = seq_[0x04];
-    uint8_t mask = seq_[0x02] & 0x0F;
-    if (memoryMode & 0x08) {
+    uint8_t mask = seq_.planeWriteEnable();
+    if (seq_.chain4()) {
         // Chain-4: the low two address bits pick the plane.
         mask &= static_cast<uint8_t>(1u << (offset & 3));
         offset &= ~3u;
-    } else if (!(memoryMode & 0x04)) {
+    } else if (!seq_.oddEvenDisabled()) {
         // Odd/even: even addresses reach planes 0 and 2, odd ones 1 and 3.
         mask &= static_cast<uint8_t>(0x05u << (offset & 1));
         offset &= ~1u;

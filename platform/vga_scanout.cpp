@@ -49,20 +49,57 @@ constexpr uint16_t FontMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
 
 } // namespace
 
+// What every layout needs of the registers for one scanout: the sixteen
+// attribute colours through the DAC, and the CRT Controller's address
+// generation (doubleword, byte or word mode; a row advances by twice the
+// Offset register; below the line compare the picture restarts at 0).
+struct Vga::ScanSetup {
+    ScreenGeometry g;
+    uint32_t* pixels;
+    int chars; // character clocks per displayed line, at most 256
+    uint32_t colours16[16];
+    bool doubleword;
+    bool byteMode;
+    int wordWrapBit;
+    uint32_t rowAdvance;
+    int lineCompare;
+    uint32_t start;
+
+    uint16_t address(uint32_t counter) const {
+        if (doubleword) return static_cast<uint16_t>(counter << 2);
+        if (byteMode) return static_cast<uint16_t>(counter);
+        return static_cast<uint16_t>(counter << 1 | ((counter >> wordWrapBit) & 1));
+    }
+    // The counter at the start of scan line `line`, and the line within its row.
+    uint32_t rowCounter(int line, int* lineInRow) const {
+        uint32_t base = start;
+        if (line > lineCompare) {
+            line -= lineCompare + 1;
+            base = 0;
+        }
+        *lineInRow = line % g.scanLinesPerRow;
+        return base + static_cast<uint32_t>(line / g.scanLinesPerRow) * rowAdvance;
+    }
+    // Byte mode without a wrap in the row: the common case reads straight along.
+    bool straight(uint32_t counter, int columns) const {
+        return byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
+    }
+};
+
 ScreenGeometry Vga::geometry() const {
     ScreenGeometry g{};
-    const uint8_t mode = attr_[0x10];
-    int perRow = (crtc_[0x09] & 0x1F) + 1;
-    if (crtc_[0x09] & 0x80) perRow *= 2; // double scanning
+    int perRow = crtc_.maximumScanLine() + 1;
+    if (crtc_.scanDoubling()) perRow *= 2;
     g.scanLinesPerRow = perRow;
     const int chars = timing_.displayChars;
     const int lines = timing_.displayLines;
-    if (!(mode & 0x01)) {
+    if (!attr_.graphics()) {
         g.layout = ScreenLayout::Text;
         g.width = chars * timing_.dotsPerChar;
         g.height = lines;
-    } else if (mode & 0x40) {
-        g.layout = (crtc_[0x14] & 0x40) ? ScreenLayout::Chained256 : ScreenLayout::Unchained256;
+    } else if (attr_.eightBitColour()) {
+        g.layout =
+            crtc_.doubleWordAddressing() ? ScreenLayout::Chained256 : ScreenLayout::Unchained256;
         g.width = chars * 4;
         g.height = lines / perRow;
     } else {
@@ -77,178 +114,186 @@ ScreenGeometry Vga::geometry() const {
 
 bool Vga::pictureChanged(uint64_t frame) const {
     if (touched_) return true;
-    return !(attr_[0x10] & 0x01) && (frame >> 3) != shownBlinkPhase_;
+    return !attr_.graphics() && (frame >> 3) != shownBlinkPhase_;
+}
+
+inline uint32_t Vga::dacColour(int index) const {
+    return toRgb(dac_.entries[index & dac_.pelMask]);
 }
 
 void Vga::scanout(Picture& picture, uint64_t frame) {
-    const ScreenGeometry g = geometry();
-    picture.width = g.width;
-    picture.height = g.height;
+    ScanSetup s{};
+    s.g = geometry();
+    picture.width = s.g.width;
+    picture.height = s.g.height;
     clearTouched();
     shownBlinkPhase_ = frame >> 3;
-    uint32_t* const pixels = picture.pixels;
-    const size_t count = static_cast<size_t>(g.width) * g.height;
+    s.pixels = picture.pixels;
+    const size_t count = static_cast<size_t>(s.g.width) * s.g.height;
 
     // Screen off, or the sequencer held in reset: no video reaches the DAC.
-    if ((seq_[0x01] & 0x20) || (seq_[0x00] & 0x03) != 0x03) {
-        std::fill(pixels, pixels + count, 0u);
+    if (seq_.screenDisabled() || !seq_.running()) {
+        std::fill(s.pixels, s.pixels + count, 0u);
         return;
     }
     // Palette address source clear: the attribute controller shows the border colour only.
-    if (!(attrIndex_ & 0x20)) {
-        std::fill(pixels, pixels + count, toRgb(dac_[attr_[0x11] & pelMask_]));
+    if (!attr_.paletteInUse()) {
+        std::fill(s.pixels, s.pixels + count, dacColour(attr_.overscanColour()));
         return;
     }
 
-    const uint8_t mode = attr_[0x10];
-    const uint8_t planeEnable = attr_[0x12] & 0x0F;
-    const uint8_t colourSelect = attr_[0x14];
-    uint32_t colours16[16];
+    const uint8_t planeEnable = attr_.colourPlaneEnable();
     for (int c = 0; c < 16; ++c) {
-        const uint8_t p = attr_[c & planeEnable];
-        int index = (mode & 0x80) ? (p & 0x0F) | (colourSelect & 0x03) << 4 : p & 0x3F;
-        index |= (colourSelect & 0x0C) << 4;
-        colours16[c] = toRgb(dac_[index & pelMask_]);
+        const uint8_t p = attr_.palette(c & planeEnable);
+        int index =
+            attr_.paletteBits54Select() ? (p & 0x0F) | attr_.colourSelect54() << 4 : p & 0x3F;
+        index |= attr_.colourSelect76() << 6;
+        s.colours16[c] = dacColour(index);
     }
+    s.chars = std::min(timing_.displayChars, 256);
+    s.doubleword = crtc_.doubleWordAddressing();
+    s.byteMode = crtc_.byteMode();
+    s.wordWrapBit = crtc_.addressWrapBit();
+    s.rowAdvance = 2u * static_cast<uint32_t>(crtc_.offset());
+    s.lineCompare = crtc_.lineCompare();
+    s.start = latchedStart_;
 
-    // Address generation: doubleword, byte or word mode; a row is twice the Offset register on.
-    const bool doubleword = crtc_[0x14] & 0x40;
-    const bool byteMode = crtc_[0x17] & 0x40;
-    const int wordWrapBit = (crtc_[0x17] & 0x20) ? 15 : 13;
-    auto address = [&](uint32_t counter) -> uint16_t {
-        if (doubleword) return static_cast<uint16_t>(counter << 2);
-        if (byteMode) return static_cast<uint16_t>(counter);
-        return static_cast<uint16_t>(counter << 1 | ((counter >> wordWrapBit) & 1));
-    };
-    const uint32_t rowAdvance = 2u * crtc_[0x13];
-    const int lineCompare = crtc_[0x18] | (crtc_[0x07] & 0x10) << 4 | (crtc_[0x09] & 0x40) << 3;
-    const int perRow = g.scanLinesPerRow;
-    // The counter at the start of scan line s: below the line compare the
-    // picture restarts at address 0 (the split screen).
-    auto rowCounter = [&](int line, int* lineInRow) -> uint32_t {
-        uint32_t base = latchedStart_;
-        if (line > lineCompare) {
-            line -= lineCompare + 1;
-            base = 0;
-        }
-        *lineInRow = line % perRow;
-        return base + static_cast<uint32_t>(line / perRow) * rowAdvance;
-    };
-
-    uint16_t addresses[256];
-    const int chars = std::min(timing_.displayChars, 256);
-
-    if (g.layout == ScreenLayout::Text) {
-        const int dots = timing_.dotsPerChar;
-        const int columns = std::min(chars, g.width / dots);
-        const uint8_t fontSelect = seq_[0x03];
-        const uint16_t mapA = FontMapOffset[((fontSelect >> 2) & 3) | ((fontSelect >> 3) & 4)];
-        const uint16_t mapB = FontMapOffset[(fontSelect & 3) | ((fontSelect >> 2) & 4)];
-        const bool blinkEnabled = mode & 0x08;
-        const bool lineGraphics = mode & 0x04;
-        const bool blinkShown = ((frame >> 4) & 1) == 0;
-        const bool cursorShown = !(crtc_[0x0A] & 0x20) && ((frame >> 3) & 1) == 0;
-        const uint32_t cursorAt = static_cast<uint32_t>(crtc_[0x0E] << 8 | crtc_[0x0F]);
-        const int cursorFirst = crtc_[0x0A] & 0x1F;
-        const int cursorLast = crtc_[0x0B] & 0x1F;
-        const int scanShift = (crtc_[0x09] & 0x80) ? 1 : 0;
-        const int underlineRow = crtc_[0x14] & 0x1F;
-        for (int y = 0; y < g.height; ++y) {
-            int lineInRow;
-            const uint32_t counter = rowCounter(y, &lineInRow);
-            const int glyphLine = lineInRow >> scanShift;
-            uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
-            for (int c = 0; c < columns; ++c) {
-                const uint16_t a = address(counter + c);
-                const uint8_t ch = planes_[0][a];
-                const uint8_t at = planes_[1][a];
-                uint8_t fg = at & 0x0F;
-                uint8_t bg = at >> 4;
-                uint8_t glyph = planes_[2][static_cast<uint16_t>(((at & 0x08) ? mapA : mapB) +
-                                                                 ch * 32 + glyphLine)];
-                if (blinkEnabled) {
-                    bg &= 0x07;
-                    if ((at & 0x80) && !blinkShown) glyph = 0;
-                }
-                // Blue on black underlines when the underline row lies inside the cell
-                // (the colour modes put it below, so it never shows there).
-                bool wholeRow = glyphLine == underlineRow && (at & 0x77) == 0x01;
-                wholeRow = wholeRow || (cursorShown && counter + c == cursorAt &&
-                                        glyphLine >= cursorFirst && glyphLine <= cursorLast);
-                if (wholeRow) glyph = 0xFF;
-                const uint32_t fore = colours16[fg];
-                const uint32_t back = colours16[bg];
-                for (int b = 0; b < 8; ++b)
-                    out[b] = (glyph & (0x80 >> b)) ? fore : back;
-                if (dots == 9) {
-                    // Line-drawing characters carry their last column into the ninth.
-                    const bool extend = lineGraphics && ch >= 0xC0 && ch <= 0xDF;
-                    out[8] = (extend && (glyph & 0x01)) || wholeRow ? fore : back;
-                }
-                out += dots;
-            }
-            std::fill(out, pixels + static_cast<size_t>(y + 1) * g.width, colours16[0]);
-        }
+    switch (s.g.layout) {
+    case ScreenLayout::Text:
+        scanoutText(s, frame);
+        return;
+    case ScreenLayout::Planar16:
+        scanoutPlanar16(s);
+        return;
+    case ScreenLayout::Chained256:
+    case ScreenLayout::Unchained256:
+        scanout256(s);
         return;
     }
+}
 
-    if (g.layout == ScreenLayout::Planar16) {
-        PixelPair pairs[256];
-        for (int v = 0; v < 256; ++v)
-            pairs[v] = {colours16[v & 0x0F], colours16[v >> 4]};
-        const int columns = std::min(chars, g.width / 8);
-        const uint8_t* p0 = planes_[0];
-        const uint8_t* p1 = planes_[1];
-        const uint8_t* p2 = planes_[2];
-        const uint8_t* p3 = planes_[3];
-        for (int y = 0; y < g.height; ++y) {
-            int lineInRow;
-            const uint32_t counter = rowCounter(y * perRow, &lineInRow);
-            // Byte mode without a wrap in the row: the common case reads straight along.
-            const bool straight =
-                byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
-            if (!straight)
-                for (int c = 0; c < columns; ++c)
-                    addresses[c] = address(counter + c);
-            const uint16_t first = static_cast<uint16_t>(counter);
-            uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
-            for (int c = 0; c < columns; ++c) {
-                const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
-                const uint32_t w = Spread.bits[0][p0[a]] | Spread.bits[1][p1[a]] |
-                                   Spread.bits[2][p2[a]] | Spread.bits[3][p3[a]];
-                std::memcpy(out + 0, &pairs[w & 0xFF], sizeof(PixelPair));
-                std::memcpy(out + 2, &pairs[(w >> 8) & 0xFF], sizeof(PixelPair));
-                std::memcpy(out + 4, &pairs[(w >> 16) & 0xFF], sizeof(PixelPair));
-                std::memcpy(out + 6, &pairs[w >> 24], sizeof(PixelPair));
-                out += 8;
-            }
-        }
-        return;
-    }
-
-    // 256 colours: each character clock gives one byte of each plane, four pixels.
-    uint32_t colours256[256];
-    for (int v = 0; v < 256; ++v) {
-        const int index =
-            (attr_[(v >> 4) & planeEnable] & 0x0F) << 4 | (attr_[v & planeEnable] & 0x0F);
-        colours256[v] = toRgb(dac_[index & pelMask_]);
-    }
-    const int columns = std::min(chars, g.width / 4);
+// Character and attribute from planes 0 and 1, the glyph from plane 2,
+// with blink, underline and cursor.
+void Vga::scanoutText(const ScanSetup& s, uint64_t frame) const {
+    const ScreenGeometry& g = s.g;
+    const int dots = timing_.dotsPerChar;
+    const int columns = std::min(s.chars, g.width / dots);
+    const uint16_t mapA = FontMapOffset[seq_.characterSetA()];
+    const uint16_t mapB = FontMapOffset[seq_.characterSetB()];
+    const bool blinkEnabled = attr_.blinkEnabled();
+    const bool lineGraphics = attr_.lineGraphics();
+    const bool blinkShown = ((frame >> 4) & 1) == 0;
+    const bool cursorShown = !crtc_.cursorDisabled() && ((frame >> 3) & 1) == 0;
+    const uint32_t cursorAt = crtc_.cursorLocation();
+    const int cursorFirst = crtc_.cursorScanLineStart();
+    const int cursorLast = crtc_.cursorScanLineEnd();
+    const int scanShift = crtc_.scanDoubling() ? 1 : 0;
+    const int underlineRow = crtc_.underlineLocation();
     for (int y = 0; y < g.height; ++y) {
         int lineInRow;
-        const uint32_t counter = rowCounter(y * perRow, &lineInRow);
-        const bool straight = byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
+        const uint32_t counter = s.rowCounter(y, &lineInRow);
+        const int glyphLine = lineInRow >> scanShift;
+        uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
+        for (int c = 0; c < columns; ++c) {
+            const uint16_t a = s.address(counter + c);
+            const uint8_t ch = planes_[0][a];
+            const uint8_t at = planes_[1][a];
+            uint8_t fg = at & 0x0F;
+            uint8_t bg = at >> 4;
+            uint8_t glyph =
+                planes_[2]
+                       [static_cast<uint16_t>(((at & 0x08) ? mapA : mapB) + ch * 32 + glyphLine)];
+            if (blinkEnabled) {
+                bg &= 0x07;
+                if ((at & 0x80) && !blinkShown) glyph = 0;
+            }
+            // Blue on black underlines when the underline row lies inside the cell
+            // (the colour modes put it below, so it never shows there).
+            bool wholeRow = glyphLine == underlineRow && (at & 0x77) == 0x01;
+            wholeRow = wholeRow || (cursorShown && counter + c == cursorAt &&
+                                    glyphLine >= cursorFirst && glyphLine <= cursorLast);
+            if (wholeRow) glyph = 0xFF;
+            const uint32_t fore = s.colours16[fg];
+            const uint32_t back = s.colours16[bg];
+            for (int b = 0; b < 8; ++b)
+                out[b] = (glyph & (0x80 >> b)) ? fore : back;
+            if (dots == 9) {
+                // Line-drawing characters carry their last column into the ninth.
+                const bool extend = lineGraphics && ch >= 0xC0 && ch <= 0xDF;
+                out[8] = (extend && (glyph & 0x01)) || wholeRow ? fore : back;
+            }
+            out += dots;
+        }
+        std::fill(out, s.pixels + static_cast<size_t>(y + 1) * g.width, s.colours16[0]);
+    }
+}
+
+// Sixteen colours: a pixel's four bits, one from each plane.
+void Vga::scanoutPlanar16(const ScanSetup& s) const {
+    const ScreenGeometry& g = s.g;
+    PixelPair pairs[256];
+    for (int v = 0; v < 256; ++v)
+        pairs[v] = {s.colours16[v & 0x0F], s.colours16[v >> 4]};
+    const int columns = std::min(s.chars, g.width / 8);
+    const uint8_t* p0 = planes_[0];
+    const uint8_t* p1 = planes_[1];
+    const uint8_t* p2 = planes_[2];
+    const uint8_t* p3 = planes_[3];
+    uint16_t addresses[256];
+    for (int y = 0; y < g.height; ++y) {
+        int lineInRow;
+        const uint32_t counter = s.rowCounter(y * g.scanLinesPerRow, &lineInRow);
+        const bool straight = s.straight(counter, columns);
         if (!straight)
             for (int c = 0; c < columns; ++c)
-                addresses[c] = address(counter + c);
+                addresses[c] = s.address(counter + c);
         const uint16_t first = static_cast<uint16_t>(counter);
-        uint32_t* out = pixels + static_cast<size_t>(y) * g.width;
+        uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
         for (int c = 0; c < columns; ++c) {
             const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
-            out[0] = colours256[planes_[0][a]];
-            out[1] = colours256[planes_[1][a]];
-            out[2] = colours256[planes_[2][a]];
-            out[3] = colours256[planes_[3][a]];
+            const uint32_t w = Spread.bits[0][p0[a]] | Spread.bits[1][p1[a]] |
+                               Spread.bits[2][p2[a]] | Spread.bits[3][p3[a]];
+            std::memcpy(out + 0, &pairs[w & 0xFF], sizeof(PixelPair));
+            std::memcpy(out + 2, &pairs[(w >> 8) & 0xFF], sizeof(PixelPair));
+            std::memcpy(out + 4, &pairs[(w >> 16) & 0xFF], sizeof(PixelPair));
+            std::memcpy(out + 6, &pairs[w >> 24], sizeof(PixelPair));
+            out += 8;
+        }
+    }
+}
+
+// 256 colours, chained or not: each character clock gives one byte of each
+// plane, four pixels, each byte two palette registers' worth of colour.
+void Vga::scanout256(const ScanSetup& s) const {
+    const ScreenGeometry& g = s.g;
+    const uint8_t planeEnable = attr_.colourPlaneEnable();
+    uint32_t colours256[256];
+    for (int v = 0; v < 256; ++v) {
+        const int index = (attr_.palette((v >> 4) & planeEnable) & 0x0F) << 4 |
+                          (attr_.palette(v & planeEnable) & 0x0F);
+        colours256[v] = dacColour(index);
+    }
+    const int columns = std::min(s.chars, g.width / 4);
+    const uint8_t* p0 = planes_[0];
+    const uint8_t* p1 = planes_[1];
+    const uint8_t* p2 = planes_[2];
+    const uint8_t* p3 = planes_[3];
+    uint16_t addresses[256];
+    for (int y = 0; y < g.height; ++y) {
+        int lineInRow;
+        const uint32_t counter = s.rowCounter(y * g.scanLinesPerRow, &lineInRow);
+        const bool straight = s.straight(counter, columns);
+        if (!straight)
+            for (int c = 0; c < columns; ++c)
+                addresses[c] = s.address(counter + c);
+        const uint16_t first = static_cast<uint16_t>(counter);
+        uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
+        for (int c = 0; c < columns; ++c) {
+            const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
+            out[0] = colours256[p0[a]];
+            out[1] = colours256[p1[a]];
+            out[2] = colours256[p2[a]];
+            out[3] = colours256[p3[a]];
             out += 4;
         }
     }

@@ -10,34 +10,32 @@ namespace {
 
 constexpr int64_t PicosecondsPerSecond = 1'000'000'000'000;
 
-// Misc Output bits 2-3 select the crystal; the other two settings are
-// external clocks on a plain VGA and fall back to the 25 MHz one.
-constexpr int64_t dotClock(uint8_t misc) {
-    return ((misc >> 2) & 3) == 1 ? 28'322'000 : 25'175'000;
+// Clock Select picks the crystal; the other two settings are external
+// clocks on a plain VGA and fall back to the 25 MHz one.
+constexpr int64_t dotClock(const vgareg::MiscOutput& misc) {
+    return misc.clockSelect() == 1 ? 28'322'000 : 25'175'000;
 }
 
 } // namespace
 
 BeamTiming Vga::computeTiming() const {
     BeamTiming t{};
-    const uint8_t overflow = crtc_[0x07];
     t.dotClockHz = dotClock(misc_);
-    if (seq_[0x01] & 0x08) t.dotClockHz /= 2; // dot clock divided by two (40-column modes)
-    t.dotsPerChar = (seq_[0x01] & 0x01) ? 8 : 9;
-    t.charsPerLine = crtc_[0x00] + 5;
-    t.displayChars = crtc_[0x01] + 1;
+    if (seq_.dotClockHalved()) t.dotClockHz /= 2; // the 40-column modes
+    t.dotsPerChar = seq_.dotsPerCharacter();
+    t.charsPerLine = crtc_.charactersPerLine();
+    t.displayChars = crtc_.displayCharacters();
     if (t.displayChars > t.charsPerLine) t.displayChars = t.charsPerLine;
 
-    const int verticalTotal = crtc_[0x06] | (overflow & 0x01) << 8 | (overflow & 0x20) << 4;
-    const int displayEnd = crtc_[0x12] | (overflow & 0x02) << 7 | (overflow & 0x40) << 3;
-    const int retraceStart = crtc_[0x10] | (overflow & 0x04) << 6 | (overflow & 0x80) << 2;
-    t.linesPerFrame = verticalTotal + 2;
+    const int displayEnd = crtc_.verticalDisplayEnd();
+    const int retraceStart = crtc_.verticalRetraceStart();
+    t.linesPerFrame = crtc_.verticalTotal() + 2;
     t.displayLines = displayEnd + 1 < t.linesPerFrame ? displayEnd + 1 : t.linesPerFrame;
     // A retrace start beyond the total would never come: the beam would run
     // on forever, and so would every wait for it. Take the last line instead.
     t.retraceStartLine = retraceStart < t.linesPerFrame ? retraceStart : t.linesPerFrame - 1;
     // The retrace ends when the low four bits of the line counter match Vertical Retrace End.
-    const int length = ((crtc_[0x11] & 0x0F) - (retraceStart & 0x0F)) & 0x0F;
+    const int length = (crtc_.verticalRetraceEnd() - (retraceStart & 0x0F)) & 0x0F;
     t.retraceLines = length == 0 ? 16 : length;
 
     const int64_t dotsPerLine = int64_t{t.charsPerLine} * t.dotsPerChar;
