@@ -8,9 +8,11 @@ import artlib as A
 
 OUT = "/tmp/art"
 
-# The menu rows as the program shows them, from the labels' own source.
-with open(os.path.join(A.DATA, "menu_labels.txt")) as f:
-    LABELS = f.read().split("\n")[:25]
+# The menu rows as the program shows them, from the menu's own source: every
+# line but a comment is a row, its label in front of the first '|'.
+with open(os.path.join(A.DATA, "menu.txt")) as f:
+    LABELS = [line.split("|")[0].rstrip()
+              for line in f.read().split("\n") if not line.startswith("#")][:25]
 
 
 def menu_screen(bg, font, selected=6):
