@@ -20,7 +20,8 @@ extern const uint8_t MenuBackground[4][MenuPlaneSize];
 extern const uint8_t TextBanner[4 * BannerPlaneSize];
 extern const uint8_t TextPageBlock[TextPageBlockSize];
 extern const uint8_t CaptionBlockImage[CaptionBlockSize];
-extern const uint8_t StartBannerText[215];
-extern const uint8_t ExitScreenText[734];
+// In the program's rooms for them, zero behind the "$".
+extern const uint8_t StartBannerText[StartBannerRoom];
+extern const uint8_t ExitScreenText[ExitScreenRoom];
 
 } // namespace data::builtin

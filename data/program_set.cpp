@@ -41,6 +41,12 @@ void copyInto(uint8_t* to, size_t room, std::span<const uint8_t> from, const cha
     std::fill(to + from.size(), to + room, uint8_t{0});
 }
 
+// A console text with its "$", without the zeros of its room behind it.
+template <size_t N> Bytes upToDollar(const uint8_t (&array)[N]) {
+    const uint8_t* end = std::find(array, array + N, '$');
+    return Bytes(array, end == array + N ? end : end + 1);
+}
+
 template <size_t N> Bytes bytes(const uint8_t (&array)[N]) {
     return Bytes(array, array + N);
 }
@@ -175,8 +181,8 @@ DataSet builtinDataSet() {
     set.menuBackground.assign(&builtin::MenuBackground[0][0],
                               &builtin::MenuBackground[0][0] + sizeof builtin::MenuBackground);
     set.textBanner = bytes(builtin::TextBanner);
-    set.startBanner = bytes(builtin::StartBannerText);
-    set.exitScreen = bytes(builtin::ExitScreenText);
+    set.startBanner = upToDollar(builtin::StartBannerText);
+    set.exitScreen = upToDollar(builtin::ExitScreenText);
     set.menuRows = rowsOf(builtin::MenuActionTable, set.photoLists, set.texts);
     return set;
 }

@@ -577,14 +577,18 @@ TEST(StartBanner, EachRuleNamesTheLine) {
         const char* fault;
     };
     const Case cases[] = {
-        {[](auto& l) { l[1] = "* " + l[1].substr(4); }, 2, "begins with '■'"},
         {[](auto& l) { l[0].back() = '$'; }, 1, "'$' in column 46"},
         {[](auto& l) { l[2].replace(4, 1, "€"); }, 3, "column 3: '€' (U+20AC) has no code page"},
         {[](auto& l) { l[2][5] = '\t'; }, 3, "column 4: control character U+0009"},
-        {[](auto& l) { l[3] = "x"; }, 4, "line 4 must be empty"},
-        {[](auto& l) { l[4][0] = 'e'; }, 5, "the prompt must read exactly"},
-        {[](auto& l) { l[0] += "xx"; }, 0, "217 bytes"},
-        {[](auto& l) { l.pop_back(); }, 0, "4 lines, need 5"},
+        {[](auto& l) { l[1] = std::string(80, 'w'); }, 2, "80 characters; more than 79 wrap"},
+        {[](auto& l) { l[4][0] = 'e'; }, 5, "the prompt, which must read exactly"},
+        {[](auto& l) { l.pop_back(); }, 4, "the last line is the prompt"},
+        {[](auto& l) { l.insert(l.begin(), 15, std::string(70, 'v')); }, 0,
+         "1295 bytes in code page 437 with the line ends and the '$'; the room is 1024"},
+        {[](auto& l) { l.insert(l.begin(), 20, "v"); }, 0, "25 lines; at most 24"},
+        // Any banner of its own above the prompt will do.
+        {[](auto& l) { l.erase(l.begin(), l.begin() + 4); }, 0, ""},
+        {[](auto& l) { l[0] = "Summer by the Sea, 2026"; }, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -595,7 +599,11 @@ TEST(StartBanner, EachRuleNamesTheLine) {
         Report report;
         const auto text = dataset::packStartBanner(tree.sources(), report);
         expectFault(report, tree.path("console/start_banner.txt"), c.line, c.fault);
-        EXPECT_EQ(text[0], '$'); // nothing half-made is printed
+        if (*c.fault) {
+            EXPECT_EQ(text, dataset::Bytes{'$'}); // nothing half-made is printed
+        } else {
+            EXPECT_EQ(text.back(), '$');
+        }
     }
 }
 
@@ -613,50 +621,23 @@ TEST(ExitScreen, NineFramedLinesThenTwoEmptyOnes) {
     EXPECT_EQ(bytesOf(text, 9 * 81 - 2, 7), "\r\n\r\n\r\n$");
 }
 
-TEST(ExitScreen, EachLayoutRuleNamesLineAndColumn) {
-    // Replaces the character in `column` (1-based) of a line of the fixture.
-    auto put = [](std::string& line, int column, const std::string& with) {
-        size_t at = 0;
-        for (int c = 1; c < column; ++c) {
-            ++at;
-            while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
-                ++at;
-        }
-        size_t end = at + 1;
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-            ++end;
-        line.replace(at, end - at, with);
-    };
+TEST(ExitScreen, EachRuleNamesTheLine) {
     struct Case {
         std::function<void(std::vector<std::string>&)> breakIt;
         int line;
         const char* fault;
     };
     const Case cases[] = {
-        {[&](auto& l) { put(l[0], 40, "═"); }, 1, "column 40: byte 0xCD where the title frame"},
-        {[&](auto& l) { put(l[1], 14, "T"); }, 2, "column 14: the title starts in column 15"},
-        {[&](auto& l) {
-             put(l[1], 15, " ");
-             put(l[1], 50, "x");
+        {[](auto& l) { l[2] += "x"; }, 3, "80 characters; more than 79 wrap"},
+        {[](auto& l) { l[4] += "$"; }, 5, "'$' in column 80 would end"},
+        {[](auto& l) { l.insert(l.end(), 14, "more"); }, 0,
+         "23 lines; the credits screen has 1 to 22"},
+        {[](auto& l) { l.clear(); }, 0, "0 lines"},
+        // A credits screen of one's own, in any layout.
+        {[](auto& l) {
+             l = {"  Thanks for watching!", "", "  -- Anna and Tom"};
          },
-         2, "column 15: the title starts here"},
-        {[&](auto& l) {
-             put(l[5], 3, "G");
-             put(l[5], 9, " ");
-         },
-         6, "need the label \"Gfx:\""},
-        {[&](auto& l) { put(l[6], 14, "x"); }, 7, "column 13: two spaces follow"},
-        {[&](auto& l) { put(l[4], 39, " "); }, 5, "column 39: a space where the credits frame"},
-        {[&](auto& l) { put(l[8], 55, "█"); }, 9, "column 55: the face keeps a space margin"},
-        {[&](auto& l) { put(l[3], 47, "x"); }, 4, "column 47: 'x' in the face"},
-        {[&](auto& l) {
-             put(l[6], 63, " ");
-             put(l[6], 57, "B");
-         },
-         7, "not centred"},
-        {[&](auto& l) { put(l[8], 70, "┴"); }, 9, "where the address frame needs '─'"},
-        {[&](auto& l) { l[2].resize(l[2].size() - 3); }, 3, "78 characters, need exactly 79"},
-        {[&](auto& l) { l.push_back(""); }, 0, "10 lines, need 9"},
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -665,8 +646,12 @@ TEST(ExitScreen, EachLayoutRuleNamesLineAndColumn) {
         c.breakIt(lines);
         tree.write("console/exit_screen.txt", fixtures::joinLines(lines));
         Report report;
-        dataset::packExitScreen(tree.sources(), report);
+        const auto text = dataset::packExitScreen(tree.sources(), report);
         expectFault(report, tree.path("console/exit_screen.txt"), c.line, c.fault);
+        if (!*c.fault) {
+            EXPECT_EQ(bytesOf(text, 0, 24), "  Thanks for watching!\r\n");
+            EXPECT_EQ(bytesOf(text, text.size() - 5, 5), "\r\n\r\n$");
+        }
     }
 }
 

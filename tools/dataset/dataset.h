@@ -176,12 +176,14 @@ struct Cp437Result {
 Cp437Result toCp437(std::string_view utf8);
 
 extern const char* const StartPrompt;
-constexpr int StartBannerSize = 215;
-constexpr int ExitScreenSize = 734;
-constexpr int ExitScreenWidth = 79;
-constexpr int ExitScreenLines = 9;
-Bytes packStartBanner(const Sources& sources, Report& report); // 215, "$" last
-Bytes packExitScreen(const Sources& sources, Report& report);  // 734, "$" last
+constexpr int ConsoleWidth = 79; // an 80th character wraps on the text screen
+constexpr int ConsoleLines = 24; // the banner with its prompt
+constexpr int ExitScreenLines = 22;
+constexpr int StartBannerRoom = 1024; // with the "$"
+constexpr int ExitScreenRoom = 2048;
+// Each ends in its "$"; a missing or faulty one is "$" alone.
+Bytes packStartBanner(const Sources& sources, Report& report); // lines, then the prompt
+Bytes packExitScreen(const Sources& sources, Report& report);  // lines, then two empty ones
 
 // --- The whole set -------------------------------------------------------
 
