@@ -1,14 +1,26 @@
 #include "host/options.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
 
-bool isDirectory(const std::string& path) {
+// Why `path` cannot be the program's current folder, or "" when it can be:
+// what it is when it is no folder, and a folder the program could not look
+// into is refused too, since every file in it would seem missing.
+std::string unusableFolder(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "no such folder" : std::strerror(errno);
+    if (S_ISREG(info.st_mode)) return "is a file, not a folder";
+    if (!S_ISDIR(info.st_mode)) return "is a device, FIFO or socket, not a folder";
+    if (::access(path.c_str(), R_OK | X_OK) != 0)
+        return std::string("the folder cannot be searched: ") + std::strerror(errno);
+    return "";
 }
 
 bool parseUnsigned(const std::string& text, uint64_t& value, int base = 10) {
@@ -138,8 +150,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.volume = static_cast<int>(volume);
         } else if (option == "-C") {
             if (!takeValue()) return false;
-            if (!isDirectory(value)) {
-                error = "-C " + value + ": no such folder";
+            if (const std::string why = unusableFolder(value); !why.empty()) {
+                error = "-C " + value + ": " + why;
                 return false;
             }
             options.directory = value;

@@ -34,7 +34,10 @@ std::string findFile(const std::string& directory, const char* name) {
 
 class File {
   public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // As the program's own open does: no link followed, no wait on a FIFO
+    // that nobody writes to.
+    explicit File(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) {}
     ~File() {
         if (fd_ >= 0) ::close(fd_);
     }

@@ -9,6 +9,33 @@
 
 namespace filenames {
 
+namespace {
+
+bool dosNameCharacter(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+} // namespace
+
+bool isShortName(const char* name) {
+    int base = 0;
+    const char* p = name;
+    while (*p && *p != '.') {
+        if (!dosNameCharacter(static_cast<unsigned char>(*p)) || ++base > 8) return false;
+        ++p;
+    }
+    if (base == 0) return false;
+    if (!*p) return true;
+    ++p; // the dot
+    int extension = 0;
+    while (*p) {
+        if (!dosNameCharacter(static_cast<unsigned char>(*p)) || ++extension > 3) return false;
+        ++p;
+    }
+    return extension > 0;
+}
+
 bool find(const char* directory, const char* name, char (&path)[PATH_MAX]) {
     int length = std::snprintf(path, sizeof path, "%s/%s", directory, name);
     if (length < 0 || length >= static_cast<int>(sizeof path)) return false;

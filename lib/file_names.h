@@ -25,6 +25,10 @@ std::filesystem::path resolve(const std::filesystem::path& directory,
 // Two names of one file: equal without regard to ASCII case.
 bool same(const std::string& a, const std::string& b);
 
+// NAME.EXT with one to eight name characters and up to three extension
+// characters of those DOS allows: the only names the stand-in DOS opens.
+bool isShortName(const char* name);
+
 // An entry of `directory` matches `name`.
 bool exists(const std::string& directory, const std::string& name);
 

@@ -28,30 +28,6 @@ constexpr uint16_t ErrorAccessDenied = 5;
 constexpr uint16_t ErrorInvalidHandle = 6;
 constexpr uint16_t ErrorInvalidBlock = 9;
 
-bool dosNameCharacter(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
-}
-
-// NAME.EXT with one to eight name characters and up to three extension characters.
-bool isShortName(const char* name) {
-    int base = 0;
-    const char* p = name;
-    while (*p && *p != '.') {
-        if (!dosNameCharacter(static_cast<unsigned char>(*p)) || ++base > 8) return false;
-        ++p;
-    }
-    if (base == 0) return false;
-    if (!*p) return true;
-    ++p; // the dot
-    int extension = 0;
-    while (*p) {
-        if (!dosNameCharacter(static_cast<unsigned char>(*p)) || ++extension > 3) return false;
-        ++p;
-    }
-    return extension > 0;
-}
-
 // The name as it may appear in a diagnostic line: printable and short.
 std::string shown(const char* name) {
     std::string s;
@@ -197,7 +173,7 @@ dos::Result Dos::open(const char* name) {
         diagnostic("cannot open \"%s\": it names a directory, not a file", what.c_str());
         return {true, ErrorPathNotFound};
     }
-    if (!isShortName(name)) {
+    if (!filenames::isShortName(name)) {
         diagnostic("cannot open \"%s\": not an 8.3 DOS file name", what.c_str());
         return {true, ErrorFileNotFound};
     }
@@ -215,6 +191,11 @@ dos::Result Dos::open(const char* name) {
     // into this buffer: the slide show opens the photo file for every photo,
     // and that must not take memory from the heap.
     if (!filenames::find(directory.c_str(), name, path)) {
+        if (::access(directory.c_str(), R_OK | X_OK) != 0) {
+            diagnostic("cannot open \"%s\": the folder %s cannot be searched (%s)", what.c_str(),
+                       directory.c_str(), std::strerror(errno));
+            return {true, ErrorFileNotFound};
+        }
         diagnostic("cannot open \"%s\": no such file in %s", what.c_str(), directory.c_str());
         return {true, ErrorFileNotFound};
     }

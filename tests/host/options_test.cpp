@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace host {
@@ -153,6 +154,44 @@ TEST(Options, BadOptionsExitWithStatusTwoAndNameTheCulprit) {
         EXPECT_NE(message.find(c.named), std::string::npos) << message;
         EXPECT_EQ(message.rfind("vellorum: ", 0), 0u) << message;
     }
+}
+
+TEST(Options, DashCSaysWhatThePathIs) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("vellorum_dash_c_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "locked");
+    std::ofstream(dir / "file.txt") << "not a folder\n";
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(dir / "locked", fs::perms::none);
+    struct Case {
+        fs::path path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir / "missing", ": no such folder"},
+        {dir / "file.txt", ": is a file, not a folder"},
+        {"/dev/null", ": is a device, FIFO or socket, not a folder"},
+        {dir / "locked", ": the folder cannot be searched: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        // Permissions do not stop root: the cases run as nobody, in a child.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            Options options;
+            std::string error;
+            const bool parsed = parseOptions(argsOf({"-C", c.path.c_str()}), options, error);
+            const std::string wanted = "-C " + c.path.string() + c.says;
+            ::_exit(parsed ? 1 : error == wanted ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.path << ": status " << WEXITSTATUS(status) << " (1 taken, 2 other message)";
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Options, HelpAndVersionPrintAndSucceed) {

@@ -12,6 +12,8 @@
 #include "support/test_host.h"
 #include "tour_script.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace sys;
@@ -54,6 +56,19 @@ std::vector<BrokenFile> brokenFiles() {
          [](const fs::path& d) { fs::create_directory(d / "report.vlt"); },
          FirstSlideShow + " Esc Esc",
          {"cannot open \"report.vlt\": it is a directory"}},
+        // The start reads the file too: it must neither follow the link nor wait
+        // on the FIFO, and leave the refusal to the program, which says why.
+        {"SymbolicLink",
+         [](const fs::path& d) {
+             writeFile(d / "real.vlt", photoFile());
+             fs::create_symlink("real.vlt", d / "report.vlt");
+         },
+         FirstSlideShow + " Esc Esc",
+         {"cannot open \"report.vlt\": it is a symbolic link; only plain files are opened"}},
+        {"Fifo",
+         [](const fs::path& d) { ::mkfifo((d / "report.vlt").c_str(), 0644); },
+         FirstSlideShow + " Esc Esc",
+         {"cannot open \"report.vlt\": not a plain file"}},
         {"CutInsideTheFirstRecord",
          [](const fs::path& d) { writeCut(d, 500); },
          FirstSlideShow + " Esc Esc",

@@ -712,6 +712,29 @@ TEST_F(VltTool, CheckNamesEachProblem) {
     }
 }
 
+TEST_F(VltTool, CheckRefusesWhatTheProgramWouldNotOpen) {
+    vlt::writePhotoFile(dir / "real.vlt", goodFile(73));
+    fs::create_symlink("real.vlt", dir / "report.vlt");
+    fs::copy_file(dir / "real.vlt", dir / "my party report.vlt");
+    fs::copy_file(dir / "real.vlt", dir / "REPORT.VLT");
+    struct Case {
+        const char* name;
+        const char* problem; // empty: usable
+    };
+    for (const Case& c : {Case{"real.vlt", ""}, Case{"REPORT.VLT", ""},
+                          Case{"report.vlt", "is a symbolic link, which the program does not open"},
+                          Case{"my party report.vlt", "is not an 8.3 DOS file name"}}) {
+        const Outcome r = vlt({"check", (dir / c.name).string()});
+        if (!*c.problem) {
+            EXPECT_EQ(r.status, 0) << c.name << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.out.find((dir / c.name).string() + ": "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(VltTool, CheckOfAMissingFileSaysSo) {
     const Outcome r = vlt({"check", (dir / "nowhere.vlt").string()});
     EXPECT_EQ(r.status, 1);

@@ -2,9 +2,12 @@
 
 #include "vlt/strip_scheme.h"
 
+#include "lib/file_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace vlt {
 
@@ -89,9 +92,28 @@ std::vector<std::string> findRecordProblems(const Record& r, std::size_t number,
     return problems;
 }
 
+std::vector<std::string> findPlaceProblems(const std::filesystem::path& path) {
+    std::vector<std::string> problems;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        problems.push_back(path.string() +
+                           ": is a symbolic link, which the program does not open (it opens "
+                           "plain files only); put the file itself in its place");
+    const std::string name = path.filename().string();
+    if (!filenames::isShortName(name.c_str()))
+        problems.push_back(path.string() + ": '" + name +
+                           "' is not an 8.3 DOS file name, which the program cannot open; it "
+                           "reads its photos from report.vlt");
+    return problems;
+}
+
 std::size_t checkPhotoFile(PhotoFileReader& reader,
                            const std::function<void(const std::string&)>& report) {
     std::size_t found = 0;
+    for (const auto& p : findPlaceProblems(reader.name())) {
+        report(p);
+        ++found;
+    }
     for (const auto& p : findFileProblems(reader.size(), reader.recordCount(),
                                           reader.bytesAfterRecords(), reader.name())) {
         report(p);

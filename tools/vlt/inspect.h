@@ -6,6 +6,7 @@
 #include "vlt/record.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -19,6 +20,10 @@ namespace vlt {
 std::vector<std::string> findFileProblems(std::uintmax_t size, std::size_t recordCount,
                                           std::uintmax_t bytesAfterRecords,
                                           const std::string& name);
+// What would keep the program from opening the file as it stands: a
+// symbolic link (the program opens plain files only, never following a
+// link out of its folder) or a name that is not an 8.3 DOS name.
+std::vector<std::string> findPlaceProblems(const std::filesystem::path& path);
 std::vector<std::string> findRecordProblems(const Record& record, std::size_t number,
                                             const std::string& name);
 

@@ -40,6 +40,10 @@ pixels. Entries 0..13 are the strip colours (0 the border, 1..13 the caption
 and key-help strips); photo pixels use only 14..255, because the fades
 leave 0..13 lit. The slide shows need at least 73 records.
 
+check finds what the program would refuse: a FILE that is a symbolic link
+(the program opens plain files only) or has a name that is not 8.3, as well
+as what is wrong inside it.
+
 unpack never replaces a file already in DIR (with any case of its name):
 it refuses, naming the first one in the way, unless given -f, --force. It
 writes every PNG or none: a failure part-way leaves DIR as it was.
