@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/photo_record.h"
 #include "photo/photo.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
@@ -98,7 +99,7 @@ void BM_WholeTransition(benchmark::State& state) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vellorum-bench";
     std::filesystem::create_directories(dir);
     {
-        std::vector<char> record(2 * 64778, 20);
+        std::vector<char> record(2 * data::PhotoRecordBytes, 20);
         std::ofstream(dir / "report.vlt", std::ios::binary).write(record.data(), record.size());
     }
     runOnMachine<transitionLoop>(state, dir.string());

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/photo_record.h"
+
 namespace data {
 
 constexpr int Palette16Size = 48;
@@ -71,8 +73,8 @@ extern uint8_t CaptionBlockImage[CaptionBlockSize]; // the block as loaded
 constexpr int VariableBlockSize = 10064; // shared variables and the small tables
 constexpr int MusicTextsSize = 63;       // the music's load-error texts and file name
 constexpr int EmblemBlockSize = 1424;
-constexpr int PhotoBufferSize = 64000;
-constexpr int MosaicBufferSize = 64000;
+constexpr int PhotoBufferSize = PhotoPixelBytes;
+constexpr int MosaicBufferSize = PhotoPixelBytes;
 constexpr uint32_t ImageDataBytes = VariableBlockSize + TextPageBlockSize + 4 * MenuPlaneSize +
                                     4 * BannerPlaneSize + CaptionBlockSize + MusicTextsSize +
                                     EmblemBlockSize + PhotoBufferSize + MosaicBufferSize;

@@ -55,6 +55,8 @@
 #include <variant>
 #include <vector>
 
+#include "data/photo_record.h"
+
 namespace data {
 
 using Bytes = std::vector<uint8_t>;
@@ -137,7 +139,7 @@ std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes);
 
 // --- The chunk in a report file ------------------------------------------
 
-constexpr uint64_t PhotoRecordSize = 64778;
+constexpr uint64_t PhotoRecordSize = PhotoRecordBytes;
 // More than any data set takes: a larger "chunk" is damage, not data.
 constexpr uint64_t MaxChunkBytes = 1 << 20;
 

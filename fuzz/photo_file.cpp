@@ -15,13 +15,14 @@
 #include "fuzz_support.h"
 
 #include "data/data.h"
+#include "data/photo_record.h"
 #include "photo/photo.h"
 #include "platform/vga_model.h"
 #include "shell/shell.h"
 
 namespace {
 
-constexpr size_t RecordBytes = 64778;
+constexpr size_t RecordBytes = data::PhotoRecordBytes;
 constexpr size_t FullFile = 73 * RecordBytes;
 
 fuzz::QuietHost host;

@@ -3,9 +3,16 @@
 #pragma once
 #include <cstdint>
 
+#include "data/data.h"
+#include "data/photo_record.h"
+
 void loadPhotoViewer(); // initial values of the viewer's variables and buffers
 
-// Photo screen
+// Photo screen: two pages of 240 rows of 80 bytes (320 pixels, one plane
+// byte each per four); the photo area is rows 30..229 of a page.
+inline constexpr uint16_t PhotoScreenPageBytes = 240 * 80;
+inline constexpr uint16_t Page0PhotoOffset = 30 * 80;
+inline constexpr uint16_t Page1PhotoOffset = PhotoScreenPageBytes + Page0PhotoOffset;
 extern uint16_t hiddenPageOffset;
 extern uint16_t shownPageOffset;
 void enterPhotoScreen();
@@ -18,8 +25,8 @@ extern const uint8_t* currentList;
 extern int16_t currentIndex;
 extern int16_t lastIndex;
 extern uint16_t captionIndex;
-extern uint8_t photoPalette[768];
-extern uint8_t photoPixels[64000];
+extern uint8_t photoPalette[data::PhotoPaletteBytes];
+extern uint8_t photoPixels[data::PhotoPixelBytes];
 int16_t lastPhotoIndex(const uint8_t* list);
 void loadPhoto(); // currentList[currentIndex]; ends the program on any failure
 void setPhotoPalette();
@@ -27,14 +34,14 @@ void setPhotoPalette();
 // Caption strip
 // The caption block as the program holds it: a copy of data::CaptionBlockImage
 // made at load, its pieces reached by the offsets in data/data.h.
-extern uint8_t captionBlock[27952];
+extern uint8_t captionBlock[data::CaptionBlockSize];
 void composeCaption(uint16_t index);
 void drawCaptionGlyph(const uint8_t* glyph, uint8_t* destination);
 void drawCaptionStrip(uint16_t index);
 void drawBottomStrip();
 
 // Mosaic transition and slide navigation
-extern uint8_t mosaicBuffer[64000];
+extern uint8_t mosaicBuffer[data::MosaicBufferSize];
 extern int16_t blockSize;
 extern int16_t blockStep;
 extern uint16_t stepsLeft;

@@ -1,6 +1,7 @@
-// The photo file: fixed 64,778-byte records found by photo number, read one
+// The photo file: fixed-size records found by photo number, read one
 // at a time straight into the palette and pixel buffers. The file is opened
 // and closed for every photo; no handle stays open between loads.
+#include "data/photo_record.h"
 #include "data/tables.h"
 #include "photo/photo.h"
 #include "platform/diag.h"
@@ -11,10 +12,10 @@
 
 namespace {
 
-constexpr uint32_t RecordBytes = 64778;
-constexpr uint16_t HeaderBytes = 10;
-constexpr uint16_t PaletteBytes = 768;
-constexpr uint16_t PixelBytes = 64000;
+constexpr uint32_t RecordBytes = data::PhotoRecordBytes;
+constexpr uint16_t HeaderBytes = data::PhotoHeaderBytes;
+constexpr uint16_t PaletteBytes = data::PhotoPaletteBytes;
+constexpr uint16_t PixelBytes = data::PhotoPixelBytes;
 constexpr uint8_t ListEnd = 0xFF;
 
 // One of the three reads of a record. A read that delivers less than asked
@@ -51,8 +52,8 @@ const uint8_t* currentList = nullptr;
 int16_t currentIndex = 0;
 int16_t lastIndex = 0;
 uint16_t captionIndex = 0;
-uint8_t photoPalette[768];
-uint8_t photoPixels[64000];
+uint8_t photoPalette[data::PhotoPaletteBytes];
+uint8_t photoPixels[data::PhotoPixelBytes];
 
 int16_t lastPhotoIndex(const uint8_t* list) {
     int16_t count = 0;

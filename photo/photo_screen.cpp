@@ -13,14 +13,12 @@ namespace {
 
 using namespace vga;
 
-constexpr uint16_t PhotoAreaOffset = 2400; // rows 30..229 of a page
-constexpr uint16_t Page0Photo = 2400;
-constexpr uint16_t Page1Photo = 21600;
+constexpr uint16_t PhotoAreaOffset = Page0PhotoOffset; // rows 30..229 of a page
 
 } // namespace
 
-uint16_t hiddenPageOffset = Page0Photo;
-uint16_t shownPageOffset = Page1Photo;
+uint16_t hiddenPageOffset = Page0PhotoOffset;
+uint16_t shownPageOffset = Page1PhotoOffset;
 
 void enterPhotoScreen() {
     bios::setVideoMode(0x13);

@@ -18,23 +18,17 @@ constexpr int Width = 320;
 constexpr int Height = 200;
 constexpr uint8_t FirstFadedEntry = 14;
 
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanMinus = 0x0C;
-constexpr uint8_t ScanPlus = 0x0D; // the = key, + with Shift
-constexpr uint8_t ScanKeypadMinus = 0x4A;
-constexpr uint8_t ScanKeypadPlus = 0x4E;
-
 } // namespace
 
-uint8_t mosaicBuffer[64000];
+uint8_t mosaicBuffer[data::MosaicBufferSize];
 int16_t blockSize = 0;
 int16_t blockStep = 0;
 uint16_t stepsLeft = 0;
 uint16_t fadeLevel = 0;
 
 void loadPhotoViewer() {
-    hiddenPageOffset = 2400;
-    shownPageOffset = 21600;
+    hiddenPageOffset = Page0PhotoOffset;
+    shownPageOffset = Page1PhotoOffset;
     currentList = nullptr;
     currentIndex = 0;
     lastIndex = 0;
@@ -135,21 +129,21 @@ void runSlideShow() {
         waitRetrace();
         dos::flushKeyboard(); // keys typed during a transition are dropped
         switch (bios::scanCode(bios::waitKey())) {
-        case ScanMinus:
-        case ScanKeypadMinus:
+        case bios::scan::Minus:
+        case bios::scan::KeypadMinus:
             if (currentIndex > 0) {
                 --currentIndex;
                 transitionToPhoto();
             }
             break;
-        case ScanPlus:
-        case ScanKeypadPlus:
+        case bios::scan::Equals: // + with Shift
+        case bios::scan::KeypadPlus:
             if (currentIndex != lastIndex) {
                 ++currentIndex;
                 transitionToPhoto();
             }
             break;
-        case ScanEsc:
+        case bios::scan::Esc:
             leavePhotoScreen();
             return;
         default:

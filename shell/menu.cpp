@@ -18,10 +18,8 @@ constexpr uint32_t ScreenBytes = 38400;              // 480 rows of 80
 constexpr uint16_t FirstLabelCell = 3922;            // x 16, y 49
 constexpr uint16_t LabelRowStride = 1040;            // 13 pixel rows
 
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanEnter = 0x1C;
-constexpr uint8_t ScanUp = 0x48;
-constexpr uint8_t ScanDown = 0x50;
+// The row under the highlight when the program starts.
+constexpr uint16_t InitialSelection = 6;
 
 void openSlideShow(uint16_t listOffset) {
     currentList = &data::PhotoLists[listOffset];
@@ -50,11 +48,11 @@ void runMenuLoop() {
         dos::flushKeyboard(); // drops type-ahead and the auto-repeat of a held key
         const uint8_t scan = bios::scanCode(bios::waitKey());
         switch (scan) {
-        case ScanUp:
-        case ScanDown:
+        case bios::scan::Up:
+        case bios::scan::Down:
             moveMenuSelection(scan);
             break;
-        case ScanEnter: {
+        case bios::scan::Enter: {
             const data::MenuAction& action = data::MenuActionTable[menuSelection];
             if (action.kind == data::MenuActionKind::SlideShow) {
                 openSlideShow(action.value);
@@ -66,7 +64,7 @@ void runMenuLoop() {
             }
             break;
         }
-        case ScanEsc:
+        case bios::scan::Esc:
             leaveProgram();
         default:
             break;
@@ -76,7 +74,11 @@ void runMenuLoop() {
 
 } // namespace
 
-uint16_t menuSelection = 6;
+uint16_t menuSelection = InitialSelection;
+
+void loadMenu() {
+    menuSelection = InitialSelection;
+}
 
 void prepareMenuScreen() {
     screenOff();
@@ -116,7 +118,7 @@ void drawMenuRow(int row, bool highlighted) {
 
 // No wrap-around; the blank rows are passed over like any other.
 void moveMenuSelection(uint8_t scanCode) {
-    if (scanCode == ScanDown) {
+    if (scanCode == bios::scan::Down) {
         if (menuSelection == data::MenuRows - 1) return;
         drawMenuRow(menuSelection, false);
         ++menuSelection;

@@ -26,6 +26,7 @@ void drawGlyphInverted(int glyphIndex, uint16_t videoOffset);
 
 // --- Main menu ---------------------------------------------------------------
 extern uint16_t menuSelection;
+void loadMenu(); // the initial selection
 void prepareMenuScreen();
 // Draws the menu, fades it in and runs the menu loop; every excursion comes
 // back to the top of the loop. Never returns.

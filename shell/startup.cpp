@@ -14,8 +14,8 @@ namespace {
 
 // The digit keys 2..9 of the main row choose the card's base port by scan
 // code alone, so Shift+digit picks the same port and keypad digits none.
-constexpr uint8_t FirstPortKey = 0x03;
-constexpr uint8_t LastPortKey = 0x0A;
+constexpr uint8_t FirstPortKey = bios::scan::Digit2;
+constexpr uint8_t LastPortKey = bios::scan::Digit9;
 constexpr uint16_t PortKeyTable[LastPortKey - FirstPortKey + 1] = {
     0x220, 0x230, 0x240, 0x250, 0x260, 0x270, 0x280, 0x290,
 };
@@ -33,7 +33,7 @@ const char* const programPhotoFile = data::PhotoFileName;
 void loadProgram() {
     for (uint8_t& level : workingPalette)
         level = 0;
-    menuSelection = 6;
+    loadMenu();
     loadPhotoViewer();
     loadTextPages();
 }

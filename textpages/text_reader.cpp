@@ -21,8 +21,6 @@ uint16_t column;
 
 constexpr uint8_t EndOfLine = 0xFF;
 constexpr uint8_t EndOfText = 0x00;
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanDown = 0x50;
 constexpr int LinesPerPage = 25;
 constexpr int Columns = 80;
 constexpr uint16_t TextAreaOffset = 400;     // row 5, column 0
@@ -40,8 +38,8 @@ bool waitForKey(bool downTurnsPage) {
         animateEmblemFrame();
         if (!bios::keyWaiting()) continue;
         const uint8_t scan = bios::scanCode(bios::takeKey());
-        if (scan == ScanEsc) return true;
-        if (scan == ScanDown && downTurnsPage) return false;
+        if (scan == bios::scan::Esc) return true;
+        if (scan == bios::scan::Down && downTurnsPage) return false;
     }
 }
 

@@ -7,15 +7,16 @@
 #include <functional>
 #include <random>
 
+#include "data/photo_record.h"
 #include "support/scratch_directory.h"
 
 namespace test {
 
 // A record: a 10-byte header, 256 palette entries of three 6-bit levels, and
 // 320x200 pixels.
-inline constexpr size_t PhotoRecordBytes = 64778;
-inline constexpr size_t PhotoPaletteOffset = 10;
-inline constexpr size_t PhotoPixelOffset = 778;
+inline constexpr size_t PhotoRecordBytes = data::PhotoRecordBytes;
+inline constexpr size_t PhotoPaletteOffset = data::PhotoPaletteOffset;
+inline constexpr size_t PhotoPixelOffset = data::PhotoPixelOffset;
 inline constexpr int Photos = 73;
 
 // The level of component c (0 red, 1 green, 2 blue) of palette entry e of photo n.

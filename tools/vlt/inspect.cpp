@@ -60,8 +60,8 @@ std::vector<std::string> findFileProblems(std::uintmax_t size, std::size_t count
                                           const std::string& name) {
     std::vector<std::string> problems;
     if (bytesAfterRecords != 0)
-        problems.push_back(name + ": " + std::to_string(size) +
-                           " bytes is not a whole number of 64778-byte records (" +
+        problems.push_back(name + ": " + std::to_string(size) + " bytes is not a whole number of " +
+                           std::to_string(RecordSize) + "-byte records (" +
                            plural(count, "record", "records") + " and " +
                            plural(std::size_t(bytesAfterRecords), "byte", "bytes") + " over)");
     if (count < CompleteRecordCount)

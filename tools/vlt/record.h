@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "data/photo_record.h"
+
 namespace vlt {
 
-constexpr int PhotoWidth = 320;
-constexpr int PhotoHeight = 200;
-constexpr std::size_t HeaderSize = 10;
-constexpr std::size_t PaletteSize = 768;
-constexpr std::size_t PixelCount = std::size_t(PhotoWidth) * PhotoHeight;
-constexpr std::size_t RecordSize = HeaderSize + PaletteSize + PixelCount; // 64778
-constexpr std::size_t PaletteOffset = HeaderSize;
-constexpr std::size_t PixelOffset = HeaderSize + PaletteSize;
+constexpr int PhotoWidth = data::PhotoWidth;
+constexpr int PhotoHeight = data::PhotoHeight;
+constexpr std::size_t HeaderSize = data::PhotoHeaderBytes;
+constexpr std::size_t PaletteSize = data::PhotoPaletteBytes;
+constexpr std::size_t PixelCount = data::PhotoPixelBytes;
+constexpr std::size_t RecordSize = data::PhotoRecordBytes;
+constexpr std::size_t PaletteOffset = data::PhotoPaletteOffset;
+constexpr std::size_t PixelOffset = data::PhotoPixelOffset;
 
 // The built-in photo lists name photos 1..73; photo 50 is in no list but
 // holds its place, so a file the program can use has at least 73 records.
