@@ -262,6 +262,77 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
     EXPECT_FALSE(fs::exists(dir / "new.vlt"));
 }
 
+TEST_F(ReportFolder, EachPhotoIsFramedAsItsCaptionLineAsks) {
+    // A wide picture: flat red on the left, a fine blue and white check on
+    // the right, so that a crop's place shows in its colours.
+    vlt::RgbImage wide{960, 200, std::vector<std::uint8_t>(960 * 200 * 3)};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 960; ++x) {
+            std::uint8_t* p = &wide.rgb[(std::size_t(y) * 960 + x) * 3];
+            const bool white = x >= 480 && ((x / 16 + y / 16) % 2 == 0);
+            p[0] = x < 480 ? 220 : white ? 255 : 20;
+            p[1] = x < 480 ? 30 : white ? 255 : 40;
+            p[2] = x < 480 ? 30 : white ? 255 : 220;
+        }
+    const fs::path report = dir / "framed";
+    const char* const framings[] = {"", "0% 50%", "100% 50%", "attention", "fit"};
+    std::string captions;
+    for (int k = 0; k < 5; ++k) {
+        const std::string name = "p" + std::to_string(k) + ".png";
+        spit(report / "photos" / name, vlt::encodeRgbPng(wide));
+        captions += name + " " + framings[k] + " | Photo | \n";
+    }
+    spit(report / "captions.txt", captions);
+    spit(report / "menu.txt", "Row | photos p0.png\n");
+    const fs::path built = dir / "framed.vlt";
+    const Outcome o = vlt("build -q '" + report.string() + "' -o '" + built.string() + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto file = vlt::readPhotoFile(built);
+    ASSERT_GE(file.records.size(), 5u);
+
+    // How red the left and right ends of the middle row are, and whether the
+    // top row is the black of a letterbox.
+    struct Look {
+        bool redLeft, redRight, blackTop;
+    };
+    auto look = [](const vlt::Record& record) {
+        const vlt::RgbImage shown = vlt::renderRecord(record);
+        auto red = [&](int x) {
+            const std::uint8_t* p = &shown.rgb[(std::size_t(100) * 320 + x) * 3];
+            return p[0] > 150 && p[2] < 100;
+        };
+        const std::uint8_t* top = &shown.rgb[(std::size_t(0) * 320 + 160) * 3];
+        return Look{red(5), red(314), top[0] + top[1] + top[2] < 30};
+    };
+    const struct {
+        const char* framing;
+        Look due;
+    } expected[] = {
+        {"centre", {true, false, false}},      {"left edge", {true, true, false}},
+        {"right edge", {false, false, false}}, {"attention: the check", {false, false, false}},
+        {"fit", {true, false, true}},
+    };
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(expected[k].framing);
+        const Look seen = look(file.records[std::size_t(k)]);
+        EXPECT_EQ(seen.redLeft, expected[k].due.redLeft);
+        EXPECT_EQ(seen.redRight, expected[k].due.redRight);
+        EXPECT_EQ(seen.blackTop, expected[k].due.blackTop);
+    }
+}
+
+TEST_F(ReportFolder, AFramingWordItDoesNotKnowIsAFaultOfItsLine) {
+    const fs::path report = smallReport(3);
+    edit(report / "captions.txt", "b.png |", "b.png 30% |");
+    edit(report / "captions.txt", "c.png |", "c.png 101% 5% |");
+    const Outcome o =
+        vlt("build -q '" + report.string() + "' -o '" + (dir / "x.vlt").string() + "'");
+    EXPECT_EQ(o.status, 1);
+    for (const char* line : {":2: after the file name comes", ":3: after the file name comes"})
+        EXPECT_NE(o.err.find((report / "captions.txt").string() + line), std::string::npos)
+            << o.err;
+}
+
 TEST_F(ReportFolder, NewRefusesAFolderThatHoldsAnything) {
     spit(dir / "old" / "keep.txt", "mine");
     const Outcome o = vlt("new '" + (dir / "old").string() + "'");

@@ -112,6 +112,7 @@ DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallb
     const Captions captions = packCaptions(sources, report);
     set.photoFiles = captions.photos;
     set.photoLines = captions.lines;
+    set.photoFramings = captions.framings;
 
     const std::vector<MenuRow> rows = readMenu(sources, report);
     set.menuLabels = packMenuLabels(rows);

@@ -132,12 +132,24 @@ struct Index {
 // is titled after its own name.
 Index readIndex(const Sources& sources, Report& report);
 
+// How a photo is brought to 16:10, as its caption line asks: cut about its
+// centre (the default), shown whole on black, cut about its most
+// interesting part, or cut about a point of its own.
+struct PhotoFraming {
+    enum Kind : uint8_t { Centre, Fit, Attention, Focus } kind = Centre;
+    double x = 0.5, y = 0.5; // Focus: the point, as fractions of width and height
+    bool operator==(const PhotoFraming&) const = default;
+};
+
 struct Captions {
     Bytes table;                     // MaxPhotos x 76, centred lines padded with spaces
     std::vector<std::string> photos; // file names under photos/, in record order
     std::vector<int> lines;          // where each is captioned in captions.txt
+    std::vector<PhotoFraming> framings;
 };
-// captions.txt: "FILE | first line | second line", one line per photo.
+// captions.txt: "FILE | first line | second line", one line per photo; the
+// file name may be followed by "fit", "centre", "attention" or a focus
+// point "X% Y%".
 Captions packCaptions(const Sources& sources, Report& report);
 
 // What Enter on a menu row opens; the values of data::MenuActionKind.
@@ -196,7 +208,8 @@ struct DataSet {
     std::string title;
     std::vector<std::string> photoFiles; // under photos/, in record order
     std::vector<int> photoLines;         // of each in captions.txt
-    std::vector<std::string> textFiles;  // under texts/, in block order
+    std::vector<PhotoFraming> photoFramings;
+    std::vector<std::string> textFiles; // under texts/, in block order
     Bytes glyphFont;
     Bytes captionFont;
     Bytes menuLabels;
@@ -228,6 +241,7 @@ data::DataSet toDataSet(const DataSet& pieces);
 struct PhotoSource {
     std::string file;
     int line = 0;
+    PhotoFraming framing;
 };
 
 // Reads and checks the report folder `dir`, the entry point for tools: the

@@ -86,7 +86,8 @@ data::DataSet readFolder(const std::filesystem::path& dir, Report& report,
     if (photos) {
         photos->clear();
         for (size_t i = 0; i < pieces.photoFiles.size(); ++i)
-            photos->push_back({pieces.photoFiles[i], pieces.photoLines[i]});
+            photos->push_back(
+                {pieces.photoFiles[i], pieces.photoLines[i], pieces.photoFramings[i]});
     }
     return toDataSet(pieces);
 }

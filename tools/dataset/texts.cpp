@@ -4,6 +4,7 @@
 #include "tools/dataset/dataset.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -59,6 +60,35 @@ bool isComment(const std::string& text) {
 bool plainFileName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name != "." && name != "..";
+}
+
+// "fit", "centre" (or "center"), "attention", or "X% Y%" with X and Y from 0
+// to 100; nothing is the centre.
+bool readFraming(const std::vector<std::string>& words, PhotoFraming& framing) {
+    if (words.empty()) return true;
+    if (words.size() == 1) {
+        if (words[0] == "fit")
+            framing.kind = PhotoFraming::Fit;
+        else if (words[0] == "centre" || words[0] == "center")
+            framing.kind = PhotoFraming::Centre;
+        else if (words[0] == "attention")
+            framing.kind = PhotoFraming::Attention;
+        else
+            return false;
+        return true;
+    }
+    if (words.size() != 2) return false;
+    double point[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string& w = words[static_cast<size_t>(k)];
+        if (w.size() < 2 || w.back() != '%' || w[0] < '0' || w[0] > '9') return false;
+        char* end = nullptr;
+        point[k] = std::strtod(w.c_str(), &end);
+        if (end != w.c_str() + w.size() - 1) return false;
+        if (point[k] > 100) return false;
+    }
+    framing = {PhotoFraming::Focus, point[0] / 100, point[1] / 100};
+    return true;
 }
 
 void packText(const Sources& sources, const std::string& file, Bytes& stream, Report& report) {
@@ -147,7 +177,7 @@ Index readIndex(const Sources& sources, Report& report) {
 
 Captions packCaptions(const Sources& sources, Report& report) {
     constexpr int EntrySize = 2 * CaptionLineLength;
-    Captions captions{Bytes(CaptionTableSize, ' '), {}, {}};
+    Captions captions{Bytes(CaptionTableSize, ' '), {}, {}, {}};
     const char* relative = "captions.txt";
     const auto lines = readSourceLines(sources, relative, report);
     if (!lines) return captions;
@@ -162,7 +192,17 @@ Captions packCaptions(const Sources& sources, Report& report) {
             report.error(path, line.number, "need 'FILE | first line | second line'");
             continue;
         }
-        const std::string name = trimmed(text.substr(0, bar1));
+        const std::vector<std::string> head = words(text.substr(0, bar1));
+        const std::string name = head.empty() ? "" : head[0];
+        PhotoFraming framing;
+        if (!readFraming(
+                std::vector<std::string>(head.begin() + (head.empty() ? 0 : 1), head.end()),
+                framing)) {
+            report.error(path, line.number,
+                         "after the file name comes 'fit', 'centre', 'attention' or a focus "
+                         "point such as '30% 60%'");
+            continue;
+        }
         if (!plainFileName(name)) {
             report.error(path, line.number,
                          "'" + name + "' is not the name of a picture in photos/");
@@ -176,6 +216,7 @@ Captions packCaptions(const Sources& sources, Report& report) {
         const int entry = static_cast<int>(captions.photos.size());
         captions.photos.push_back(name);
         captions.lines.push_back(line.number);
+        captions.framings.push_back(framing);
         if (entry >= MaxPhotos) {
             if (entry == MaxPhotos)
                 report.error(path, line.number,
@@ -211,6 +252,7 @@ Captions packCaptions(const Sources& sources, Report& report) {
     if (captions.photos.size() > MaxPhotos) {
         captions.photos.resize(MaxPhotos);
         captions.lines.resize(MaxPhotos);
+        captions.framings.resize(MaxPhotos);
     }
     return captions;
 }

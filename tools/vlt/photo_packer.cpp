@@ -57,7 +57,10 @@ Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
         path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); }, budget);
     if (loaded.record) return *loaded.record;
     try {
-        const RgbImage photo = scaleToPhoto(loaded.image, options.framing);
+        const Focus focus = options.attention && options.framing == Framing::Crop
+                                ? attentionFocus(loaded.image)
+                                : options.focus;
+        const RgbImage photo = scaleToPhoto(loaded.image, options.framing, focus);
         return quantisePhoto(photo, options.scheme, makeHeader(photoNumber), options.quantise);
     } catch (const Error& e) {
         throw Error(path.string() + ": " + e.what());

@@ -12,6 +12,8 @@ namespace vlt {
 
 struct PackOptions {
     Framing framing = Framing::Crop;
+    Focus focus;            // where a crop is centred
+    bool attention = false; // a crop about the most interesting part instead
     StripScheme scheme = defaultStripScheme();
     QuantiseSettings quantise;
     unsigned threads = 0; // 0: one per processor

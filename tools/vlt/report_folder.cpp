@@ -78,8 +78,13 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
                             ": " + photos[i].file + " is not in photos/";
                 continue;
             }
+            PackOptions own = pack;
+            const dataset::PhotoFraming& framing = photos[i].framing;
+            own.framing = framing.kind == dataset::PhotoFraming::Fit ? Framing::Fit : Framing::Crop;
+            own.attention = framing.kind == dataset::PhotoFraming::Attention;
+            own.focus = {framing.x, framing.y};
             try {
-                records[i] = packPhoto(path, i + 1, pack);
+                records[i] = packPhoto(path, i + 1, own);
             } catch (const std::bad_alloc&) {
                 errors[i] = path.string() + ": out of memory";
                 continue;

@@ -89,17 +89,17 @@ struct Placement {
     int dx, dy, dw, dh;    // destination rectangle
 };
 
-Placement place(int width, int height, Framing framing) {
+Placement place(int width, int height, Framing framing, Focus focus = {}) {
     const double aspect = double(PhotoWidth) / PhotoHeight;
     const double sourceAspect = double(width) / height;
     Placement p{0, 0, double(width), double(height), 0, 0, PhotoWidth, PhotoHeight};
     if (framing == Framing::Crop) {
         if (sourceAspect > aspect) {
             p.sw = height * aspect;
-            p.sx = (width - p.sw) / 2;
+            p.sx = std::clamp(focus.x * width - p.sw / 2, 0.0, width - p.sw);
         } else {
             p.sh = width / aspect;
-            p.sy = (height - p.sh) / 2;
+            p.sy = std::clamp(focus.y * height - p.sh / 2, 0.0, height - p.sh);
         }
     } else {
         if (sourceAspect > aspect) {
@@ -124,8 +124,66 @@ int decodeShrinkFor(int width, int height, Framing framing) {
     return denominator;
 }
 
-RgbImage scaleToPhoto(const RgbImage& source, Framing framing) {
-    const Placement p = place(source.width, source.height, framing);
+Focus attentionFocus(const RgbImage& image) {
+    // A copy of at most 160 pixels across, by plain averaging of blocks.
+    const int step = std::max(1, std::max(image.width, image.height) / 160);
+    const int w = std::max(1, image.width / step), h = std::max(1, image.height / step);
+    std::vector<float> luma(std::size_t(w) * h), saturation(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float sum[3] = {0, 0, 0};
+            for (int yy = y * step; yy < (y + 1) * step && yy < image.height; ++yy)
+                for (int xx = x * step; xx < (x + 1) * step && xx < image.width; ++xx)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += image.rgb[(std::size_t(yy) * image.width + xx) * 3 + c];
+            const float n = float(step * step);
+            const float r = sum[0] / n, g = sum[1] / n, b = sum[2] / n;
+            luma[std::size_t(y) * w + x] = 0.299f * r + 0.587f * g + 0.114f * b;
+            saturation[std::size_t(y) * w + x] = std::max({r, g, b}) - std::min({r, g, b});
+        }
+    // Interest: the strength of the edges (a Laplacian of the luma) and of
+    // the colour, summed per column and per row.
+    std::vector<double> columns(std::size_t(w), 0.0), rows(std::size_t(h), 0.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto at = [&](int xx, int yy) {
+                return luma[std::size_t(std::clamp(yy, 0, h - 1)) * w + std::clamp(xx, 0, w - 1)];
+            };
+            const float edge =
+                std::abs(4 * at(x, y) - at(x - 1, y) - at(x + 1, y) - at(x, y - 1) - at(x, y + 1));
+            const double interest = edge + 0.1 * saturation[std::size_t(y) * w + x];
+            columns[std::size_t(x)] += interest;
+            rows[std::size_t(y)] += interest;
+        }
+    // The window of the crop's size that holds the most of it.
+    auto best = [](const std::vector<double>& line, int window) {
+        const int n = int(line.size());
+        window = std::clamp(window, 1, n);
+        double sum = 0;
+        for (int i = 0; i < window; ++i)
+            sum += line[std::size_t(i)];
+        double most = sum;
+        int start = 0;
+        for (int i = window; i < n; ++i) {
+            sum += line[std::size_t(i)] - line[std::size_t(i - window)];
+            if (sum > most + 1e-9) {
+                most = sum;
+                start = i - window + 1;
+            }
+        }
+        return (start + window / 2.0) / n;
+    };
+    const double aspect = double(PhotoWidth) / PhotoHeight;
+    Focus focus;
+    if (double(w) / h > aspect)
+        focus.x = best(columns, int(std::lround(h * aspect)));
+    else
+        focus.y = best(rows, int(std::lround(w / aspect)));
+    return focus;
+}
+
+RgbImage scaleToPhoto(const RgbImage& source, Framing framing, Focus focus) {
+    const Placement p = place(source.width, source.height, framing, focus);
     const Taps across = makeTaps(p.dw, source.width, p.sx, p.sw);
     const Taps down = makeTaps(p.dh, source.height, p.sy, p.sh);
     const auto& toLinear = linearFromSrgb();

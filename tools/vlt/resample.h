@@ -9,10 +9,22 @@ enum class Framing {
     Fit,  // show all of it: letterbox or pillarbox on black
 };
 
+// Where a crop is centred: fractions of the picture's width and height,
+// (0.5, 0.5) its middle. The crop stays inside the picture, so a point near
+// an edge brings that edge into the frame.
+struct Focus {
+    double x = 0.5;
+    double y = 0.5;
+};
+
+// The most interesting part of a picture for a crop to 16:10: where edges
+// and saturated colour gather most, found on a small copy of the picture.
+Focus attentionFocus(const RgbImage& image);
+
 // Lanczos-3 in linear light, widened by the reduction factor when shrinking
 // so that it averages over every source pixel instead of skipping some.
 // A 320x200 source comes back unchanged.
-RgbImage scaleToPhoto(const RgbImage& source, Framing framing);
+RgbImage scaleToPhoto(const RgbImage& source, Framing framing, Focus focus = {});
 
 // How much a decoder may shrink `width` x `height` beforehand and still leave
 // at least twice the detail the frame needs.
