@@ -17,7 +17,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       man-db groff-base ffmpeg desktop-file-utils)
 for group in "$@"; do
   case "$group" in
-    bench) pkgs+=(xvfb xdotool imagemagick valgrind) ;;
+    bench) pkgs+=(xvfb xdotool imagemagick valgrind time python3) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Peak memory where input size could make it grow: vlt check and vlt info of
+# a 6 GB (sparse) photo file, vlt pack of very large pictures, and the
+# headless host given the largest key script it takes and one past the limit.
+# Usage: bench/memory_bounds.sh BUILD_DIR
+# Targets: vlt check under 64 MB; a key script's run within a few times the
+# script's size; a script past the limit refused without reading it.
+set -euo pipefail
+build=${1:-build}
+vlt="$build/tools/vlt/vlt"
+vellorum="$build/vellorum"
+for tool in "$vlt" "$vellorum" /usr/bin/time /usr/bin/python3; do
+  [ -x "$tool" ] || { echo "memory_bounds: $tool not there" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+# Peak resident memory of a command in MB, and its wall time; the command's
+# own status is ignored (check finds problems in a file of zeros' size).
+peak() {
+  local out="$work/time.txt"
+  /usr/bin/time -v -o "$out" "$@" >/dev/null 2>&1 || true
+  awk -F': ' '/Maximum resident set size/ {kb=$2} /Elapsed \(wall clock\)/ {t=$2}
+              END {printf "%.1f MB in %s", kb/1024, t}' "$out"
+}
+mb() { awk -F': ' '/Maximum resident set size/ {printf "%d", $2/1024}' "$work/time.txt"; }
+verdict() { if [ "$1" -le "$2" ]; then echo "ok"; else echo "SHORT of the target"; status=1; fi; }
+
+truncate -s 6G "$work/big.vlt"
+echo "vlt check, 6 GB file:  $(peak "$vlt" check "$work/big.vlt")  (target under 64 MB: $(verdict "$(mb)" 63))"
+echo "vlt info, 6 GB file:   $(peak "$vlt" info "$work/big.vlt")  (target under 64 MB: $(verdict "$(mb)" 63))"
+
+# Pictures near the size limit, made here as PNGs of a gradient a row at a time.
+bigpng() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+with open(out, 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)))
+    row = bytearray(b for x in range(w) for b in (0, x * 255 // (w - 1), 128))
+    packer, idat = zlib.compressobj(6), b''
+    for y in range(h):
+        row[0] = y * 255 // (h - 1)
+        idat += packer.compress(b'\x00' + bytes(row))
+        if len(idat) > 1 << 20:
+            f.write(chunk(b'IDAT', idat))
+            idat = b''
+    f.write(chunk(b'IDAT', idat + packer.flush()) + chunk(b'IEND', b''))
+PY
+}
+bigpng 14000 14000 "$work/14k.png"
+bigpng 17000 17000 "$work/17k.png"
+mkdir "$work/many"
+jobs=$(nproc)
+for i in $(seq 1 "$jobs"); do ln "$work/14k.png" "$work/many/$(printf %02d "$i").png"; done
+echo "vlt pack, one 14000x14000 PNG:              $(peak "$vlt" pack -q "$work/14k.png" -o "$work/out.vlt")"
+echo "vlt pack, $jobs of 14000x14000, default jobs: $(peak "$vlt" pack -q "$work/many" -o "$work/out.vlt")"
+echo "vlt pack, one 17000x17000 PNG (289 MP):     $(peak "$vlt" pack -q "$work/17k.png" -o "$work/out.vlt")"
+rm -rf "$work/many" "$work"/1?k.png
+
+# The largest script taken: 16 MiB of key names, most never used.
+limit=$((16 * 1024 * 1024))
+head -c "$limit" /dev/zero | tr '\0' ' ' >"$work/keys.txt"
+printf 'Enter' | dd of="$work/keys.txt" conv=notrunc status=none
+echo "key script of 16 MiB:  $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (target under 64 MB: $(verdict "$(mb)" 63))"
+printf ' Enter' >>"$work/keys.txt"
+echo "key script past it:    $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (refused; target under 16 MB: $(verdict "$(mb)" 16))"
+exit $status
