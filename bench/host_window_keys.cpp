@@ -90,7 +90,7 @@ void BM_WindowKeyToProgram(benchmark::State& state) {
         options.noSound = true;
         options.scale = 1;
         std::thread typing(typist);
-        int status = host::runWindow(options, host::ProgramImage{noLoad, keyReader, nullptr});
+        int status = host::runWindow(options, host::ProgramEntryPoints{noLoad, keyReader, nullptr});
         typing.join();
         if (status != 0 || keysRead.load() != Keys) {
             state.SkipWithError("the program did not read every key");

@@ -155,7 +155,7 @@ void HeadlessHost::onKeyWanted(platform::Machine& machine) {
         stopRun(machine, ExitStopped, "the key script is used up and the program waits for a key");
 }
 
-int runHeadless(const Options& options, const ProgramImage& program) {
+int runHeadless(const Options& options, const ProgramEntryPoints& program) {
     HeadlessHost host(options);
     std::string error;
     if (!host.prepare(error)) {

@@ -53,6 +53,6 @@ class HeadlessHost : public ConsoleHost {
 };
 
 // Runs the program headless with these options; returns the exit status.
-int runHeadless(const Options& options, const ProgramImage& program);
+int runHeadless(const Options& options, const ProgramEntryPoints& program);
 
 } // namespace host

@@ -11,8 +11,9 @@
 
 namespace host {
 
-// The program a host runs: the real one in main.cpp, a small one in tests.
-struct ProgramImage {
+// The program a host runs, as its entry points (the real one's in main.cpp,
+// a small one's in tests) and the two facts about it a host needs.
+struct ProgramEntryPoints {
     void (*load)() = nullptr;
     void (*entry)() = nullptr;
     // The photo file the program needs in its current directory; when it is

@@ -3,7 +3,7 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-    host::ProgramImage program;
+    host::ProgramEntryPoints program;
     program.load = loadProgram;
     program.entry = programEntry;
     program.photoFile = programPhotoFile;

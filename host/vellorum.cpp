@@ -70,7 +70,7 @@ void hintAtSampleReport(const std::string& directory, const char* photoFile) {
 
 } // namespace
 
-int runVellorum(const std::vector<std::string>& args, const ProgramImage& program) {
+int runVellorum(const std::vector<std::string>& args, const ProgramEntryPoints& program) {
     Options options;
     std::string error;
     if (!parseOptions(args, options, error)) {
@@ -101,7 +101,7 @@ int runVellorum(const std::vector<std::string>& args, const ProgramImage& progra
     return status;
 }
 
-int runVellorum(int argc, char** argv, const ProgramImage& program) {
+int runVellorum(int argc, char** argv, const ProgramEntryPoints& program) {
     return runVellorum(std::vector<std::string>(argv, argv + argc), program);
 }
 

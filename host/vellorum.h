@@ -10,7 +10,7 @@
 namespace host {
 
 // args[0] is the program name. Returns the exit status.
-int runVellorum(const std::vector<std::string>& args, const ProgramImage& program);
-int runVellorum(int argc, char** argv, const ProgramImage& program);
+int runVellorum(const std::vector<std::string>& args, const ProgramEntryPoints& program);
+int runVellorum(int argc, char** argv, const ProgramEntryPoints& program);
 
 } // namespace host

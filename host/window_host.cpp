@@ -551,7 +551,7 @@ void WindowHost::lingerAfterExit(int programStatus) {
         machine_.load()->runToNextRetrace();
 }
 
-int runWindow(const Options& options, const ProgramImage& program, const std::string& title) {
+int runWindow(const Options& options, const ProgramEntryPoints& program, const std::string& title) {
     WindowHost host(options);
     std::string error;
     if (!host.open(error, title)) {

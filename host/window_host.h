@@ -107,6 +107,7 @@ class WindowHost : public ConsoleHost {
 
 // Runs the program in a window with these options; returns the exit status.
 // `title`: the report's, for the title bar.
-int runWindow(const Options& options, const ProgramImage& program, const std::string& title = "");
+int runWindow(const Options& options, const ProgramEntryPoints& program,
+              const std::string& title = "");
 
 } // namespace host

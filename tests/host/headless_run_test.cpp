@@ -31,7 +31,7 @@ struct RunResult {
 RunResult runPattern(void (*entry)(), std::vector<std::string> options,
                      const char* photoFile = nullptr) {
     options.insert(options.begin(), {"vellorum", "--headless"});
-    ProgramImage program{pattern::load, entry, photoFile};
+    ProgramEntryPoints program{pattern::load, entry, photoFile};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunResult result;
@@ -196,7 +196,7 @@ TEST_F(HeadlessRun, AStopSignalLeavesEveryOutputFinished) {
             std::signal(SIGINT, SIG_DFL);
             std::freopen(path("stderr.txt").c_str(), "w", stderr);
             std::freopen("/dev/null", "w", stdout);
-            ProgramImage program{pattern::load, pattern::pollingEntry, nullptr};
+            ProgramEntryPoints program{pattern::load, pattern::pollingEntry, nullptr};
             ::_exit(runVellorum({"vellorum", "--headless", "--keys", "wait:100000000", "--frames",
                                  path("frames"), "--wav", path("sound.wav"), "--frame-times",
                                  path("times.txt")},

@@ -148,7 +148,7 @@ TEST(Options, BadOptionsExitWithStatusTwoAndNameTheCulprit) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        int status = runVellorum(c.args, ProgramImage{});
+        int status = runVellorum(c.args, ProgramEntryPoints{});
         std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 2) << c.named;
         EXPECT_NE(message.find(c.named), std::string::npos) << message;
@@ -197,7 +197,7 @@ TEST(Options, DashCSaysWhatThePathIs) {
 TEST(Options, HelpAndVersionPrintAndSucceed) {
     for (const char* option : {"--help", "--version"}) {
         testing::internal::CaptureStdout();
-        int status = runVellorum(argsOf({option}), ProgramImage{});
+        int status = runVellorum(argsOf({option}), ProgramEntryPoints{});
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, 0);
         EXPECT_NE(out.find("vellorum"), std::string::npos) << out;

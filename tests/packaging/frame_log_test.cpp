@@ -46,7 +46,8 @@ class FrameLogRun : public testing::Test {
   protected:
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), {"vellorum", "--headless", "-C", VELLORUM_SAMPLE_DIR});
-        host::ProgramImage program{loadProgram, programEntry, programPhotoFile, programImageBytes};
+        host::ProgramEntryPoints program{loadProgram, programEntry, programPhotoFile,
+                                         programImageBytes};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int status = host::runVellorum(args, program);
@@ -112,7 +113,7 @@ TEST(FrameLogOptions, AreHeadlessOnlyAndNeedAFile) {
         {{"vellorum", "--headless", "--end-shot="}, "--end-shot"},
     };
     for (const Case& c : cases) {
-        host::ProgramImage program{loadProgram, programEntry, nullptr, programImageBytes};
+        host::ProgramEntryPoints program{loadProgram, programEntry, nullptr, programImageBytes};
         testing::internal::CaptureStderr();
         EXPECT_EQ(host::runVellorum(c.args, program), 2) << c.args.back();
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.named), std::string::npos)

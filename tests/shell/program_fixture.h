@@ -92,7 +92,7 @@ inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::stri
                                            "--shots",  shots,        "--keys", keys};
     testing::internal::CaptureStdout();
     const int status = host::runVellorum(
-        args, host::ProgramImage{loadProgram, programEntry, photoFile, programImageBytes});
+        args, host::ProgramEntryPoints{loadProgram, programEntry, photoFile, programImageBytes});
     return {status, testing::internal::GetCapturedStdout()};
 }
 

@@ -5,7 +5,7 @@
 #include "pattern_program.h"
 
 int main(int argc, char** argv) {
-    host::ProgramImage program;
+    host::ProgramEntryPoints program;
     program.load = pattern::load;
     program.entry = pattern::waitingEntry;
     return host::runVellorum(argc, argv, program);
