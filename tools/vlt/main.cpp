@@ -67,6 +67,15 @@ its permissions. pack refuses a FILE that is not a regular file (a folder,
 a device such as /dev/null, a FIFO) and a FILE that is one of the inputs.
 -o - writes the photo file to standard output.
 
+A report folder (vlt new writes one) holds captions.txt (one line a photo:
+"FILE | first line | second line", FILE under photos/, optionally followed
+by fit, attention or a focus point "30% 60%"), menu.txt (one line a row:
+"LABEL | photos FILE ...", "LABEL | text FILE" or "LABEL"), the texts under
+texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
+console/ and strip_colours.txt; what it leaves out is the sample's. build
+reports every fault as FILE:LINE: what is wrong, and writes nothing when
+there is one. See vlt(1), REPORT FOLDERS.
+
 pack options:
   -o, --output FILE      the photo file to write (required)
   --fit                  letterbox instead of cropping: show the whole photo
