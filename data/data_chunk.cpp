@@ -409,6 +409,7 @@ ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt) {
         if (std::equal(head, head + length, ChunkMagic)) break;
     }
     if (at >= fileSize) return found;
+    found.present = true;
     found.offset = at;
     if (fileSize - at < sizeof head) return fault(fileSize, "cut short in its header");
     if (fileSize - at > MaxChunkBytes)

@@ -149,8 +149,9 @@ using ReadAt = std::function<bool(uint64_t offset, uint8_t* into, size_t count)>
 // What a report file holds besides its photo records. `fault` offsets
 // count from the file's first byte; its text reads after "data chunk: ".
 struct ReportChunk {
-    std::optional<DataSet> set; // none: a plain photo file
-    uint64_t offset = 0;        // where the chunk starts
+    std::optional<DataSet> set; // none: a plain photo file, or a fault
+    bool present = false;       // the file has a chunk, good or not
+    uint64_t offset = 0;        // where it starts
     std::optional<ChunkFault> fault;
 };
 

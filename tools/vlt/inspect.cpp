@@ -56,9 +56,11 @@ const char* componentName(std::size_t i) {
 } // namespace
 
 std::vector<std::string> findFileProblems(std::uintmax_t size, std::size_t count,
-                                          std::uintmax_t bytesAfterRecords,
-                                          const std::string& name) {
+                                          std::uintmax_t bytesAfterRecords, const std::string& name,
+                                          std::uintmax_t chunkBytes) {
     std::vector<std::string> problems;
+    // A data chunk names the photos its lists show; it was read with its checks.
+    if (chunkBytes != 0) return problems;
     if (bytesAfterRecords != 0)
         problems.push_back(name + ": " + std::to_string(size) + " bytes is not a whole number of " +
                            std::to_string(RecordSize) + "-byte records (" +
@@ -108,14 +110,15 @@ std::vector<std::string> findPlaceProblems(const std::filesystem::path& path) {
 }
 
 std::size_t checkPhotoFile(PhotoFileReader& reader,
-                           const std::function<void(const std::string&)>& report) {
+                           const std::function<void(const std::string&)>& report,
+                           std::uintmax_t chunkBytes) {
     std::size_t found = 0;
     for (const auto& p : findPlaceProblems(reader.name())) {
         report(p);
         ++found;
     }
     for (const auto& p : findFileProblems(reader.size(), reader.recordCount(),
-                                          reader.bytesAfterRecords(), reader.name())) {
+                                          reader.bytesAfterRecords(), reader.name(), chunkBytes)) {
         report(p);
         ++found;
     }
@@ -135,17 +138,20 @@ std::vector<std::string> findProblems(std::span<const Record> records, const std
     return problems;
 }
 
-void describePhotoFile(PhotoFileReader& reader, std::ostream& out) {
+void describePhotoFile(PhotoFileReader& reader, std::ostream& out, std::uintmax_t chunkBytes) {
     const std::size_t count = reader.recordCount();
     const std::uintmax_t over = reader.bytesAfterRecords();
     out << reader.name() << ": " << plural(count, "record", "records") << ", " << reader.size()
         << " bytes";
-    if (over)
+    if (chunkBytes)
+        out << " (then a data chunk of " << plural(std::size_t(chunkBytes), "byte", "bytes") << ")";
+    else if (over)
         out << " (" << plural(std::size_t(over), "byte", "bytes") << " past the last whole record)";
     out << "\n";
-    if (count >= CompleteRecordCount)
+    // With a data chunk, its own lists say which photos the menu rows show.
+    if (!chunkBytes && count >= CompleteRecordCount)
         out << "complete: the photo lists need 73 records\n";
-    else
+    else if (!chunkBytes)
         out << "incomplete: the photo lists need 73 records, " << (CompleteRecordCount - count)
             << " missing\n";
     if (count == 0) return;

@@ -7,6 +7,7 @@
 #include "vlt/photo_file_reader.h"
 #include "vlt/photo_packer.h"
 #include "vlt/record.h"
+#include "vlt/report_chunk.h"
 #include "vlt/report_folder.h"
 #include "vlt/strip_scheme.h"
 
@@ -21,10 +22,12 @@
 namespace {
 
 constexpr const char* HelpText = R"(Usage:
-  vlt info FILE                 records, size, palettes and colours used
+  vlt info FILE                 records, size, palettes and colours used;
+                                a report's menu rows and what each opens
   vlt check FILE                exit 0 if the program can use FILE, else 1
                                 with one line per problem on standard output
-  vlt unpack [--force] FILE DIR one PNG per record: DIR/01.png, 02.png, ...
+  vlt unpack [--force] FILE DIR one PNG per record: DIR/01.png, 02.png, ...;
+                                of a report, its folder (DIR/photos/01.png ...)
   vlt pack [OPTIONS] INPUT... -o FILE
                                 pack photos into a photo file
   vlt new DIR                   a report folder to start from: the sample
@@ -43,6 +46,11 @@ leave 0..13 lit. The slide shows need at least 73 records.
 check finds what the program would refuse: a FILE that is a symbolic link
 (the program opens plain files only) or has a name that is not 8.3, as well
 as what is wrong inside it.
+
+A report built by vlt build carries a data chunk after its records (its
+menu, captions, texts and pictures). info lists its menu rows and the
+photos each opens; check runs every rule of vlt build on it as stored;
+unpack gives back a report folder that vlt build turns into the same file.
 
 unpack never replaces a file already in DIR (with any case of its name):
 it refuses, naming the first one in the way, unless given -f, --force. It
@@ -102,22 +110,50 @@ int fail(const std::string& message) {
 int runInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("info takes one FILE");
     vlt::PhotoFileReader reader(args[0]);
-    vlt::describePhotoFile(reader, std::cout);
+    const vlt::StoredChunk chunk = vlt::readChunk(reader);
+    vlt::describePhotoFile(reader, std::cout, chunk.bytes);
+    if (chunk.fault) return fail(*chunk.fault);
+    if (chunk.set) vlt::describeChunk(*chunk.set, std::cout);
     return 0;
 }
 
 int runCheck(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("check takes one FILE");
     vlt::PhotoFileReader reader(args[0]);
-    const std::size_t problems =
-        vlt::checkPhotoFile(reader, [](const std::string& p) { std::cout << p << "\n"; });
+    const vlt::StoredChunk chunk = vlt::readChunk(reader);
+    auto report = [](const std::string& p) { std::cout << p << "\n"; };
+    std::size_t problems = vlt::checkPhotoFile(reader, report, chunk.bytes);
+    if (chunk.fault) {
+        report(*chunk.fault);
+        ++problems;
+    }
+    if (chunk.set)
+        for (const std::string& p : vlt::checkChunk(*chunk.set, reader.name())) {
+            report(p);
+            ++problems;
+        }
     return problems == 0 ? 0 : 1;
 }
 
-std::string recordFileName(std::size_t number, std::size_t count) {
-    std::string digits = std::to_string(number);
-    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
-    return std::string(width - std::min(width, digits.size()), '0') + digits + ".png";
+// A report: its folder, the photos under photos/ by the names its captions give them.
+int unpackReport(vlt::PhotoFileReader& reader, const data::DataSet& set, vlt::FolderOutput& out) {
+    const std::size_t count = reader.recordCount();
+    std::vector<std::string> warnings;
+    const std::vector<vlt::SourceFile> sources = vlt::folderSources(set, warnings);
+    for (const vlt::SourceFile& f : sources)
+        out.claim(f.path);
+    for (std::size_t n = 1; n <= count; ++n)
+        out.claim("photos/" + vlt::photoFileName(n, count));
+    for (const std::string& w : warnings)
+        std::cerr << "vlt: warning: " << reader.name() << ": " << w
+                  << "; building the folder will not give the same file\n";
+    for (const vlt::SourceFile& f : sources)
+        out.write(f.path, f.bytes);
+    for (vlt::Record r; reader.next(r);)
+        out.write("photos/" + vlt::photoFileName(reader.recordsRead(), count),
+                  vlt::encodeRecordPng(r));
+    out.commit();
+    return 0;
 }
 
 int runUnpack(const std::vector<std::string>& args) {
@@ -136,19 +172,25 @@ int runUnpack(const std::vector<std::string>& args) {
     }
     if (operands.size() != 2) return usageError("unpack takes FILE and DIR");
     vlt::PhotoFileReader reader(operands[0]);
+    const vlt::StoredChunk chunk = vlt::readChunk(reader);
+    if (chunk.fault) return fail(*chunk.fault);
     const std::size_t count = reader.recordCount();
-    if (count == 0) return fail(operands[0] + ": holds no whole record");
     const std::filesystem::path inputs[] = {operands[0]};
+    if (chunk.set) {
+        vlt::FolderOutput out(operands[1], force, inputs);
+        return unpackReport(reader, *chunk.set, out);
+    }
+    if (count == 0) return fail(operands[0] + ": holds no whole record");
     vlt::FolderOutput out(operands[1], force, inputs);
     // Every name is claimed before the work starts, so that a file in the way
     // is named at once and the first one in the way is the one named.
     for (std::size_t n = 1; n <= count; ++n)
-        out.claim(recordFileName(n, count));
+        out.claim(vlt::photoFileName(n, count));
     if (reader.bytesAfterRecords())
         std::cerr << "vlt: " << operands[0] << ": ignoring " << reader.bytesAfterRecords()
                   << " bytes after the last whole record\n";
     for (vlt::Record r; reader.next(r);)
-        out.write(recordFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r));
+        out.write(vlt::photoFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r));
     out.commit();
     // Left over from an earlier, longer unpack, they would be packed too.
     const std::filesystem::path dir = operands[1];

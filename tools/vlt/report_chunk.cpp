@@ -1,0 +1,383 @@
+#include "vlt/report_chunk.h"
+
+#include "data/builtin.h"
+#include "data/program_set.h"
+#include "lib/png_io.h"
+#include "tools/dataset/dataset.h"
+#include "vlt/record.h"
+#include "vlt/strip_scheme.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+
+namespace vlt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using data::Bytes;
+
+constexpr int CaptionLine = data::limits::CaptionEntry / 2;
+
+std::string textName(std::size_t number) {
+    return "text" + std::to_string(number + 1) + ".txt";
+}
+
+std::string trimmed(const std::string& s, bool left = true) {
+    const size_t last = s.find_last_not_of(' ');
+    if (last == std::string::npos) return "";
+    const size_t first = left ? s.find_first_not_of(' ') : 0;
+    return s.substr(first, last - first + 1);
+}
+
+std::string labelOf(const data::DataSet& set, int row) {
+    const auto* from = set.menuLabels.data() + row * data::limits::Columns;
+    return trimmed(std::string(from, from + data::limits::Columns), false);
+}
+
+std::string captionLine(const data::DataSet& set, std::size_t photo, int line) {
+    const auto* from =
+        set.captions.data() + photo * data::limits::CaptionEntry + line * CaptionLine;
+    return std::string(from, from + CaptionLine);
+}
+
+// The lines of a text stream, without their 0xFF ends and the closing 0x00.
+std::vector<std::string> textLines(const Bytes& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == 0xFF) {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(text[i]);
+        }
+    }
+    return lines;
+}
+
+void add(std::vector<SourceFile>& files, std::string path, const std::string& text) {
+    files.push_back({std::move(path), Bytes(text.begin(), text.end())});
+}
+
+// Code page 437 as UTF-8, as the folder's console texts are written.
+std::string fromCp437(const std::string& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Error("this system's iconv knows no CP437");
+    std::string input = bytes;
+    std::string output(4 * input.size() + 4, '\0');
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    const size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1)) throw Error("a console text is not code page 437");
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
+// A console text without its "$", cut at its line ends.
+std::vector<std::string> consoleLines(const Bytes& text, size_t trailingLineEnds) {
+    std::string s(text.begin(), text.end() - 1);
+    for (size_t k = 0; k < trailingLineEnds && s.ends_with("\r\n"); ++k)
+        s.resize(s.size() - 2);
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t end = s.find("\r\n", at);
+        lines.push_back(fromCp437(s.substr(at, end == std::string::npos ? end : end - at)));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string consoleSource(const Bytes& text, size_t trailingLineEnds) {
+    std::string out;
+    for (const std::string& line : consoleLines(text, trailingLineEnds))
+        out += line + "\n";
+    return out;
+}
+
+std::string fontSource(const Bytes& font, int width, int height, const char* heading) {
+    std::string out = heading;
+    for (int g = 0; g < 91; ++g) {
+        out += std::string("[") + static_cast<char>(32 + g) + "]\n";
+        for (int r = 0; r < height; ++r) {
+            for (int x = 0; x < width; ++x) {
+                const bool ink = width == 8 ? (font[g * height + r] & (0x80 >> x)) != 0
+                                            : font[(g * height + r) * width + x] != 0;
+                out += ink ? '#' : '.';
+            }
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+pngio::Colour colourOf(const uint8_t* rgb6) {
+    return {dacTo8(rgb6[0]), dacTo8(rgb6[1]), dacTo8(rgb6[2])};
+}
+
+Bytes indexedPng(int width, int height, Bytes indices, std::vector<pngio::Colour> palette) {
+    pngio::IndexedImage image{width, height, std::move(indices), std::move(palette)};
+    Bytes png;
+    std::string error;
+    if (!pngio::encodeIndexed(image, png, error)) throw Error(error);
+    return png;
+}
+
+// A sixteen-colour picture from its four planes, in the palette it is shown in.
+Bytes planarPng(const Bytes& planes, int height, const std::array<uint8_t, 48>& palette) {
+    const size_t plane = planes.size() / 4;
+    Bytes pixels(static_cast<size_t>(640) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const size_t at = static_cast<size_t>(y) * 80 + x / 8;
+            uint8_t c = 0;
+            for (int k = 0; k < 4; ++k)
+                if (planes[k * plane + at] & (0x80 >> (x % 8))) c |= static_cast<uint8_t>(1 << k);
+            pixels[static_cast<size_t>(y) * 640 + x] = c;
+        }
+    std::vector<pngio::Colour> colours;
+    for (int i = 0; i < 16; ++i)
+        colours.push_back(colourOf(&palette[3 * i]));
+    return indexedPng(640, height, std::move(pixels), std::move(colours));
+}
+
+Bytes stripPng(const Bytes& strip, int height) {
+    std::vector<pngio::Colour> colours;
+    for (const Rgb6& c : defaultStripScheme())
+        colours.push_back(colourOf(c.data()));
+    return indexedPng(320, height, strip, std::move(colours));
+}
+
+// A fresh folder in the temporary directory, removed with its contents.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vlt-check-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw Error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+} // namespace
+
+StoredChunk readChunk(PhotoFileReader& reader) {
+    data::ReportChunk chunk =
+        data::readReportChunk(reader.size(), [&reader](uint64_t offset, uint8_t* into, size_t n) {
+            const std::vector<std::uint8_t> bytes = reader.readAt(offset, n);
+            std::copy(bytes.begin(), bytes.end(), into);
+            return true;
+        });
+    StoredChunk stored;
+    if (!chunk.present) return stored;
+    reader.endRecordsAt(static_cast<std::size_t>(chunk.offset / RecordSize));
+    stored.bytes = reader.size() - chunk.offset;
+    if (chunk.fault)
+        stored.fault = reader.name() + ": data chunk at byte " +
+                       std::to_string(chunk.fault->offset) + ": " + chunk.fault->what;
+    stored.set = std::move(chunk.set);
+    return stored;
+}
+
+void describeChunk(const data::DataSet& set, std::ostream& out) {
+    out << "data chunk: \"" << set.title << "\", " << set.photoCount << " photos, "
+        << set.photoLists.size() << " slide shows, " << set.texts.size() << " texts\n";
+    for (int row = 0; row < data::limits::Rows; ++row) {
+        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+        std::string line = "  row " + std::string(row < 10 ? " " : "") + std::to_string(row) +
+                           "  " + labelOf(set, row);
+        if (r.kind == data::RowKind::Nothing) {
+            out << trimmed(line, false) << "\n";
+            continue;
+        }
+        line.resize(std::max<size_t>(line.size(), 50), ' ');
+        if (r.kind == data::RowKind::SlideShow) {
+            line += "photos";
+            for (const uint8_t n : set.photoLists[r.index])
+                line += " " + std::to_string(n);
+        } else {
+            const auto& text = set.texts[r.index];
+            const size_t lines = textLines(text).size();
+            line += "text " + std::to_string(r.index + 1) + " (" + std::to_string(lines) +
+                    " lines, " + std::to_string(lines / 25 + 1) +
+                    (lines < 25 ? " page)" : " pages)");
+        }
+        out << line << "\n";
+    }
+}
+
+std::string photoFileName(std::size_t number, std::size_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
+    return std::string(width - std::min(width, digits.size()), '0') + digits + ".png";
+}
+
+std::vector<SourceFile> folderSources(const data::DataSet& set,
+                                      std::vector<std::string>& warnings) {
+    const data::DataSet builtin = data::builtinDataSet();
+    const auto count = static_cast<std::size_t>(set.photoCount);
+    std::vector<SourceFile> files;
+
+    std::string index = "# The report's title, and its texts (files in texts/) in the order they "
+                        "are\n# stored; the menu rows name the texts they open.\ntitle | " +
+                        set.title + "\n";
+    if (!set.texts.empty()) {
+        index += "texts |";
+        for (std::size_t t = 0; t < set.texts.size(); ++t)
+            index += " " + textName(t);
+        index += "\n";
+    }
+    add(files, "index.txt", index);
+
+    std::string menu = "# The main menu, one line for each of its 25 rows, top row first:\n"
+                       "#   LABEL | photos FILE FILE ...   a slide show of these photos\n"
+                       "#   LABEL | text FILE              a text from texts/\n"
+                       "#   LABEL                          a row that Enter does nothing on\n";
+    std::vector<bool> listOpened(set.photoLists.size(), false);
+    std::size_t nextList = 0;
+    for (int row = 0; row < data::limits::Rows; ++row) {
+        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+        std::string line = labelOf(set, row);
+        if (!line.empty() && line[0] == '#')
+            warnings.push_back("the label of menu row " + std::to_string(row) +
+                               " begins with '#', which a folder reads as a comment");
+        if (r.kind == data::RowKind::SlideShow) {
+            // A folder gives every slide-show row a list of its own, in row order.
+            if (r.index != nextList || listOpened[r.index])
+                warnings.push_back("menu row " + std::to_string(row) + " opens photo list " +
+                                   std::to_string(r.index) +
+                                   " out of the order a folder stores its lists in");
+            listOpened[r.index] = true;
+            ++nextList;
+            line.resize(std::max<size_t>(line.size(), data::limits::Columns), ' ');
+            line += " | photos";
+            for (const uint8_t n : set.photoLists[r.index])
+                line += " " + photoFileName(n, count);
+        } else if (r.kind == data::RowKind::Text) {
+            line.resize(std::max<size_t>(line.size(), data::limits::Columns), ' ');
+            line += " | text " + textName(r.index);
+        }
+        menu += line + "\n";
+    }
+    for (std::size_t l = 0; l < listOpened.size(); ++l)
+        if (!listOpened[l])
+            warnings.push_back("photo list " + std::to_string(l) +
+                               " is opened by no menu row and has no place in a folder");
+    add(files, "menu.txt", menu);
+
+    std::string captions = "# One line for each photo, in the order of the photo file's records:\n"
+                           "#   FILE | first line | second line\n";
+    for (std::size_t n = 0; n < count; ++n)
+        captions += photoFileName(n + 1, count) + " | " + trimmed(captionLine(set, n, 0)) + " | " +
+                    trimmed(captionLine(set, n, 1)) + "\n";
+    add(files, "captions.txt", captions);
+
+    for (std::size_t t = 0; t < set.texts.size(); ++t) {
+        std::string text;
+        for (const std::string& line : textLines(set.texts[t]))
+            text += line + "\n";
+        add(files, "texts/" + textName(t), text);
+    }
+
+    // The optional pieces only where they are the report's own.
+    if (set.glyphFont != builtin.glyphFont)
+        add(files, "fonts/glyph_font.txt",
+            fontSource(set.glyphFont, 8, 13, "; 8x13 glyph font, characters 32..122.\n"));
+    if (set.captionFont != builtin.captionFont)
+        add(files, "fonts/caption_font.txt",
+            fontSource(set.captionFont, 7, 9, "; 7x9 caption font, characters 32..122.\n"));
+    if (set.menuBackground != builtin.menuBackground)
+        files.push_back(
+            {"art/menu_background.png", planarPng(set.menuBackground, 479, builtin.menuPalette)});
+    if (set.textBanner != builtin.textBanner)
+        files.push_back(
+            {"art/text_banner.png", planarPng(set.textBanner, 145, builtin.textPalette)});
+    if (set.bottomStrip != builtin.bottomStrip)
+        files.push_back({"art/bottom_strip.png", stripPng(set.bottomStrip, 10)});
+    if (set.captionBackground != builtin.captionBackground)
+        files.push_back({"art/caption_background.png", stripPng(set.captionBackground, 30)});
+    if (set.startBanner != builtin.startBanner)
+        add(files, "console/start_banner.txt", consoleSource(set.startBanner, 0));
+    if (set.exitScreen != builtin.exitScreen)
+        add(files, "console/exit_screen.txt", consoleSource(set.exitScreen, 3));
+    if (set.menuPalette != builtin.menuPalette || set.textPalette != builtin.textPalette)
+        warnings.push_back("the chunk's palettes are not the built-in ones, and a folder "
+                           "has no palettes of its own");
+    return files;
+}
+
+std::vector<std::string> checkChunk(const data::DataSet& set, const std::string& fileName) {
+    std::vector<std::string> problems;
+    const std::string prefix = fileName + ": data chunk: ";
+    std::vector<std::string> warnings;
+    const std::vector<SourceFile> files = folderSources(set, warnings);
+    for (const std::string& w : warnings)
+        problems.push_back(prefix + w);
+
+    const TemporaryFolder folder;
+    for (const SourceFile& f : files) {
+        const fs::path path = folder.path() / f.path;
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(f.bytes.data()),
+                  static_cast<std::streamsize>(f.bytes.size()));
+        if (!out) throw Error("cannot write " + path.string());
+    }
+    dataset::Report report;
+    const data::DataSet builtin = data::builtinDataSet();
+    const data::DataSet again = dataset::readFolder(folder.path(), report, &builtin);
+    // The faults name the pieces as a folder holds them.
+    const std::string root = folder.path().string() + "/";
+    for (const dataset::Diagnostic& d : report.diagnostics()) {
+        std::string text = d.text();
+        for (size_t at; (at = text.find(root)) != std::string::npos;)
+            text.erase(at, root.size());
+        problems.push_back(prefix + (d.isError ? "" : "warning: ") + text);
+    }
+    if (!report.hasErrors() && !(again == set)) {
+        const struct {
+            bool same;
+            const char* what;
+        } pieces[] = {
+            {again.title == set.title, "the title"},
+            {again.menuLabels == set.menuLabels, "the menu labels"},
+            {again.menuRows == set.menuRows && again.photoLists == set.photoLists,
+             "the menu rows and their photo lists"},
+            {again.texts == set.texts, "the texts"},
+            {again.captions == set.captions, "the captions"},
+            {again.glyphFont == set.glyphFont && again.captionFont == set.captionFont, "the fonts"},
+            {again.menuBackground == set.menuBackground && again.textBanner == set.textBanner &&
+                 again.bottomStrip == set.bottomStrip &&
+                 again.captionBackground == set.captionBackground,
+             "the pictures"},
+            {again.startBanner == set.startBanner && again.exitScreen == set.exitScreen,
+             "the console texts"},
+        };
+        for (const auto& p : pieces)
+            if (!p.same)
+                problems.push_back(prefix + std::string(p.what) +
+                                   " are not as vlt build writes them from a folder");
+    }
+    return problems;
+}
+
+} // namespace vlt
