@@ -6,7 +6,9 @@
 #include "host/screenshot.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cstring>
+#include <poll.h>
 
 #include <algorithm>
 #include <climits>
@@ -88,7 +90,7 @@ class QuietStandardError {
 WindowHost::WindowHost(const Options& options)
     : options_(options), volume_(options.volume), gain_(volumeGain(options.volume)),
       picture_(std::make_unique<platform::Picture>()),
-      shown_(std::make_unique<platform::Picture>()) {}
+      previous_(std::make_unique<platform::Picture>()) {}
 
 WindowHost::~WindowHost() {
     close();
@@ -136,6 +138,14 @@ bool WindowHost::open(std::string& error, const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, BaseWidth / 2, BaseHeight / 2);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        display_ = wm.info.x11.display;
+        displayConnection_ = ConnectionNumber(wm.info.x11.display);
+    }
+#endif
 
     if (!options_.noSound) openSound();
     return true;
@@ -293,8 +303,50 @@ void WindowHost::holdWhilePaused(platform::Machine& machine) {
     if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
+bool WindowHost::eventsMayWait() {
+    // SDL is asked anyway now and then, for what it makes up by itself.
+    if (displayConnection_ < 0 || ++framesSinceEvents_ >= 15) return true;
+    if (displayReadable_) return true;
+    // Already in SDL's queue (SDL_WaitEventTimeout puts them there).
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Events read along with a reply wait in Xlib's queue.
+    if (QLength(static_cast<Display*>(display_)) > 0) return true;
+#endif
+    return false;
+}
+
+void WindowHost::sleepUntil(int64_t when) {
+    displayReadable_ = false;
+    if (displayConnection_ < 0) {
+        host::sleepUntil(when);
+        return;
+    }
+    // The sleep watches the display connection as well: one call both waits
+    // and tells whether events came, where asking SDL would cost another.
+    pollfd connection{displayConnection_, POLLIN, 0};
+    int64_t left = when - monotonicNow();
+    while (left > 0) {
+        timespec timeout{static_cast<time_t>(left / 1'000'000'000),
+                         static_cast<long>(left % 1'000'000'000)};
+        int ready = ::ppoll(&connection, 1, &timeout, nullptr);
+        if (ready > 0) {
+            displayReadable_ = true;
+            host::sleepUntil(when);
+            return;
+        }
+        if (ready == 0) return;
+        left = when - monotonicNow(); // interrupted
+    }
+    connection.revents = 0;
+    displayReadable_ = ::poll(&connection, 1, 0) > 0;
+}
+
 void WindowHost::handleEvents(platform::Machine& machine) {
     if (int signal = stopSignal(); signal != 0) endRun(machine, 128 + signal);
+    if (!eventsMayWait()) return;
+    framesSinceEvents_ = 0;
+    displayReadable_ = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -388,11 +440,38 @@ bool WindowHost::noticeChanged(int64_t now) const {
     return opacity != drawnNoticeOpacity_ || notice_.text() != drawnNotice_;
 }
 
-void WindowHost::present(platform::Machine& machine, bool rescan) {
-    if (rescan) {
-        machine.scanout(*picture_);
-        havePicture_ = true;
+void WindowHost::takePicture(platform::Machine& machine) {
+    // Scanned into the older buffer, compared with the newer: only the rows
+    // that differ are scaled and sent, and the buffers trade places instead
+    // of the picture being copied.
+    platform::Picture& fresh = *previous_;
+    const platform::Picture& before = *picture_;
+    machine.scanout(fresh);
+    int first = 0;
+    int last = fresh.height - 1;
+    if (havePicture_ && fresh.width == before.width && fresh.height == before.height) {
+        const size_t rowBytes = static_cast<size_t>(fresh.width) * sizeof(uint32_t);
+        auto same = [&](int row) {
+            return std::memcmp(&fresh.pixels[row * fresh.width], &before.pixels[row * fresh.width],
+                               rowBytes) == 0;
+        };
+        while (first <= last && same(first))
+            ++first;
+        while (last >= first && same(last))
+            --last;
+    } else {
+        repaint_ = true;
     }
+    std::swap(previous_, picture_);
+    havePicture_ = true;
+    if (first <= last) {
+        dirtyFirst_ = std::min(dirtyFirst_, first);
+        dirtyLast_ = std::max(dirtyLast_, last);
+    }
+}
+
+void WindowHost::present(platform::Machine& machine, bool rescan) {
+    if (rescan) takePicture(machine);
     if (!havePicture_) return;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -407,28 +486,12 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
                                : fitWholeMultiple(surface->w, surface->h);
     if (fit.width == 0 || fit.height == 0) return;
 
-    // The rows that differ from what the window shows.
+    // The rows that changed since they were last sent.
     const platform::Picture& now = *picture_;
-    platform::Picture& shown = *shown_;
-    const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
-    int firstRow = 0;
-    int lastRow = now.height - 1;
-    if (!whole && shown.width == now.width && shown.height == now.height) {
-        while (firstRow <= lastRow &&
-               std::memcmp(&now.pixels[firstRow * now.width], &shown.pixels[firstRow * now.width],
-                           rowBytes) == 0)
-            ++firstRow;
-        while (lastRow >= firstRow &&
-               std::memcmp(&now.pixels[lastRow * now.width], &shown.pixels[lastRow * now.width],
-                           rowBytes) == 0)
-            --lastRow;
-    }
-    if (firstRow <= lastRow) {
-        shown.width = now.width;
-        shown.height = now.height;
-        std::memcpy(&shown.pixels[firstRow * now.width], &now.pixels[firstRow * now.width],
-                    rowBytes * static_cast<size_t>(lastRow - firstRow + 1));
-    }
+    int firstRow = whole ? 0 : dirtyFirst_;
+    int lastRow = whole ? now.height - 1 : std::min(dirtyLast_, now.height - 1);
+    dirtyFirst_ = INT_MAX;
+    dirtyLast_ = -1;
 
     // The notice is drawn over freshly scaled rows only: when it changes, or
     // the picture changes under it, the rows under it (then and now) are
@@ -452,7 +515,10 @@ void WindowHost::present(platform::Machine& machine, bool rescan) {
     }
     if (firstRow > lastRow) return;
 
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        repaint_ = true; // what was to be sent is sent whole next time
+        return;
+    }
     uint8_t* corner = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<ptrdiff_t>(fit.y) * surface->pitch +
                       static_cast<ptrdiff_t>(fit.x) * surface->format->BytesPerPixel;

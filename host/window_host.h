@@ -8,6 +8,7 @@
 #include "host/scaler.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,13 @@ class WindowHost : public ConsoleHost {
   private:
     static void audioCallback(void* self, uint8_t* stream, int length);
     void handleEvents(platform::Machine& machine);
+    // Whether the display may have sent something since the last look;
+    // cheaper than asking SDL, which reads from the display connection.
+    bool eventsMayWait();
+    // Sleeps until `when` (monotonic nanoseconds), noting whether the
+    // display sent something meanwhile.
+    void sleepUntil(int64_t when);
+    void takePicture(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);
     void toggleFullscreen();
     void showNotice(std::string text, bool lasting = false, NoticePlace place = NoticePlace::Top);
@@ -76,10 +84,12 @@ class WindowHost : public ConsoleHost {
     bool muted_ = false;
     std::atomic<int32_t> gain_{FullGain}; // what the sound is multiplied by, of FullGain
 
+    // The newest picture, and the one before it (the buffer the next is scanned into).
     std::unique_ptr<platform::Picture> picture_;
-    // What the window shows now, to find the rows a new picture changes:
-    // only those are scaled and sent to the display.
-    std::unique_ptr<platform::Picture> shown_;
+    std::unique_ptr<platform::Picture> previous_;
+    // Source rows that changed since the window was last sent them.
+    int dirtyFirst_ = INT_MAX;
+    int dirtyLast_ = -1;
     bool havePicture_ = false;
     bool repaint_ = true;
     int surfaceWidth_ = 0;
@@ -92,6 +102,10 @@ class WindowHost : public ConsoleHost {
     int drawnNoticeOpacity_ = 0;
     Rect drawnNoticeArea_;
 
+    int displayConnection_ = -1; // the X11 socket, when that is the display
+    void* display_ = nullptr;    // the X11 Display
+    int framesSinceEvents_ = 0;
+    bool displayReadable_ = true;
     bool paced_ = false;
     bool paused_ = false;
     bool droppedLast_ = false;
