@@ -225,11 +225,16 @@ PictureSize readPictureSize(const std::filesystem::path& path) {
     const char* format = loader != nullptr ? formatOf(loader) : nullptr;
     if (format == nullptr)
         throw Error(name + ": not a picture vlt reads (" + std::string(ReadFormats) + ")");
-    ImageRef header(
-        vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (header.image == nullptr) throw Error(name + ": damaged " + format + ": " + vipsMessage());
+    // Opened by its loader's name from here on: finding the loader tries
+    // every format libvips knows on the file.
     PictureSize size;
     size.format = format;
+    size.loader = vips_nickname_find(g_type_from_name(loader));
+    VipsImage* opened = nullptr;
+    if (vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+                  nullptr) != 0)
+        throw Error(name + ": damaged " + format + ": " + vipsMessage());
+    ImageRef header(opened);
     size.width = vips_image_get_width(header.image);
     size.height = vips_image_get_height(header.image);
     size.orientation = vips_image_get_orientation(header.image);
@@ -295,12 +300,14 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
     const VipsFailOn failOn = format == "JPEG" ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR;
     const std::uint64_t warningsBefore = jpegWarningsSeen.load();
     ImageRef image;
+    VipsImage* opened = nullptr;
     if (const int factor = jpegShrink(size, shrink); factor > 1)
-        image = vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                         failOn, "shrink", factor, nullptr);
+        vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+                  "fail_on", failOn, "shrink", factor, nullptr);
     else
-        image = vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                         failOn, nullptr);
+        vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+                  "fail_on", failOn, nullptr);
+    image = opened;
     auto fail = [&] {
         const std::string message = vipsMessage();
         if (message.find("out of memory") != std::string::npos)
@@ -346,24 +353,33 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
         if (vips_autorot(image.image, &next, nullptr) != 0) throw fail();
         image = next;
     }
-    std::size_t bytes = 0;
-    std::unique_ptr<void, void (*)(void*)> memory(vips_image_write_to_memory(image.image, &bytes),
-                                                  g_free);
-    if (!memory) throw fail();
-    if (format == "JPEG") {
-        takeVipsErrors();
-        if (jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
-    }
+    // Read in strips on this thread: no worker threads of libvips's own
+    // beside the jobs, and the pixels land in our buffer directly.
     RgbImage out;
     out.width = vips_image_get_width(image.image);
     out.height = vips_image_get_height(image.image);
-    const auto* data = static_cast<const std::uint8_t*>(memory.get());
-    if (vips_image_get_bands(image.image) == 3) {
-        out.rgb.assign(data, data + bytes);
-    } else {
-        out.rgb.resize(std::size_t(out.width) * out.height * 3);
-        for (std::size_t i = 0; i < out.rgb.size() / 3; ++i)
-            out.rgb[3 * i] = out.rgb[3 * i + 1] = out.rgb[3 * i + 2] = data[i];
+    const int bands = vips_image_get_bands(image.image);
+    out.rgb.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+    std::unique_ptr<VipsRegion, void (*)(VipsRegion*)> region(
+        vips_region_new(image.image), [](VipsRegion* r) { g_object_unref(r); });
+    constexpr int StripRows = 64;
+    for (int top = 0; top < out.height; top += StripRows) {
+        VipsRect strip{0, top, out.width, std::min(StripRows, out.height - top)};
+        if (vips_region_prepare(region.get(), &strip) != 0) throw fail();
+        for (int y = top; y < top + strip.height; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+            std::uint8_t* to = &out.rgb[std::size_t(y) * std::size_t(out.width) * 3];
+            if (bands == 3)
+                std::memcpy(to, row, std::size_t(out.width) * 3);
+            else
+                for (int x = 0; x < out.width; ++x)
+                    to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = row[x];
+        }
+    }
+    if (format == "JPEG") {
+        takeVipsErrors();
+        if (jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
     }
     return out;
 }
@@ -410,17 +426,19 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
             if (!message.empty()) throw Error(name + ": damaged PNG: " + message);
         }
         // A PNG's own header tells its size before libvips reads a byte.
-        if (pngHeader)
-            checkPictureSize(path,
-                             {"PNG", int(std::min<std::uint32_t>(pngHeader->width, INT32_MAX)),
-                              int(std::min<std::uint32_t>(pngHeader->height, INT32_MAX))});
+        if (pngHeader) {
+            PictureSize fromHeader;
+            fromHeader.width = int(std::min<std::uint32_t>(pngHeader->width, INT32_MAX));
+            fromHeader.height = int(std::min<std::uint32_t>(pngHeader->height, INT32_MAX));
+            checkPictureSize(path, fromHeader);
+        }
         PictureSize size = readPictureSize(path);
         if (pngHeader && pngHeader->interlaced)
             size.wholeBytes = std::uint64_t(size.width) * std::uint64_t(size.height) *
                               (pngHeader->bitDepth == 16 ? 8 : 4);
         checkPictureSize(path, size);
-        MemoryBudget::Lease lease;
-        if (budget != nullptr) lease = budget->take(decodingMemory(size, shrink));
+        const MemoryBudget::Lease lease = (budget != nullptr ? *budget : processMemoryBudget())
+                                              .take(decodingMemory(size, shrink));
         loaded.image = decodeWithVips(name, size, shrink);
     } catch (const std::bad_alloc&) {
         throw Error(name + ": out of memory");

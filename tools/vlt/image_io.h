@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vlt {
@@ -46,6 +47,7 @@ constexpr std::uint64_t MaxDecodedPixels = 16'000'000;
 // What the file's header says, read without decoding the picture.
 struct PictureSize {
     const char* format = "";
+    std::string loader; // the libvips operation that reads it
     int width = 0;
     int height = 0;
     int orientation = 1;          // EXIF: 1 upright .. 8
@@ -61,7 +63,8 @@ std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrin
 // Reads a picture (told apart by content, not by name), upright (EXIF
 // orientation applied), in sRGB (an embedded colour profile applied) and
 // with any transparency laid over black. A JPEG that its decoder warns
-// about is damaged. Decoding waits for its share of `budget`, when given.
+// about is damaged. Decoding waits for its share of `budget` (by default
+// the whole process's), so that parallel decodes never outgrow the memory.
 // Throws Error naming the file.
 LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink = {},
                       MemoryBudget* budget = nullptr);

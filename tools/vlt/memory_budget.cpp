@@ -75,4 +75,9 @@ std::uint64_t defaultMemoryBudget() {
     return available / 2;
 }
 
+MemoryBudget& processMemoryBudget() {
+    static MemoryBudget budget(defaultMemoryBudget());
+    return budget;
+}
+
 } // namespace vlt

@@ -48,4 +48,8 @@ class MemoryBudget {
 // available memory and what the control group allows beyond its use.
 std::uint64_t defaultMemoryBudget();
 
+// The budget every decode of the process shares unless told otherwise,
+// of defaultMemoryBudget() as it was at the first use.
+MemoryBudget& processMemoryBudget();
+
 } // namespace vlt

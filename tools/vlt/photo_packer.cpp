@@ -78,7 +78,6 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
     std::atomic<bool> failed{false};
     std::mutex progressLock;
     std::size_t done = 0;
-    MemoryBudget budget(options.memory != 0 ? options.memory : defaultMemoryBudget());
 
     auto work = [&] {
         for (;;) {
@@ -86,7 +85,7 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
             const std::size_t i = next.fetch_add(1);
             if (i >= total) return;
             try {
-                records[i] = packPhoto(paths[i], i + 1, options, &budget);
+                records[i] = packPhoto(paths[i], i + 1, options);
             } catch (const std::bad_alloc&) {
                 errors[i] = paths[i].string() + ": out of memory";
                 failed = true;

@@ -16,10 +16,9 @@ struct PackOptions {
     bool attention = false; // a crop about the most interesting part instead
     StripScheme scheme = defaultStripScheme();
     QuantiseSettings quantise;
-    unsigned threads = 0; // 0: one per processor
-    // What the decodes may hold at once between them; 0: half of the
-    // memory available. Fewer photos are decoded at once when it runs short.
-    std::uint64_t memory = 0;
+    // 0: one per processor. However many there are, fewer photos are
+    // decoded at once while their memory would pass the process's budget.
+    unsigned threads = 0;
 };
 
 // Folders stand for their picture files in name order; files are taken
