@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -143,11 +144,42 @@ class Page(unittest.TestCase):
     def test_keys_typed_on_the_page_reach_the_program(self):
         self.open()
         self.browser.wait_for("vellorum.firstPicture > 0", 10)
-        for kind in ("rawKeyDown", "keyUp"):
-            self.browser.call("Input.dispatchKeyEvent", {
-                "type": kind, "key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13})
+        self.press("Enter", "Enter", 13)
         # Enter answers the prompt: the menu comes up in mode 12h.
         self.browser.wait_for("canvasSize() === '640x480'", 10)
+
+    def press(self, key, code, keycode):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.browser.call("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode})
+
+    def test_the_first_key_starts_the_sound_and_it_keeps_up(self):
+        self.open()
+        self.browser.wait_for("vellorum.firstPicture > 0", 10)
+        self.press("4", "Digit4", 52)  # music, from the card at 240h
+        self.browser.wait_for("vellorum.soundFrames > 0", 10)
+        start = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+        time.sleep(3)
+        end = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+        rate = (end[0] - start[0]) / ((end[1] - start[1]) / 1000)
+        self.assertAlmostEqual(rate, 44100, delta=44100 * 0.05)
+        self.assertEqual(self.browser.evaluate("vellorum.soundUnderruns"), 0)
+        self.assertFalse(self.status()["error"], self.status())
+
+    def test_a_browser_without_web_audio_is_told_the_report_goes_on_silently(self):
+        script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+        try:
+            self.open()
+            self.browser.wait_for("vellorum.firstPicture > 0", 10)
+            self.press("Enter", "Enter", 13)
+            self.browser.wait_for("document.getElementById('status').className === 'error'", 10)
+            self.assertIn("No sound", self.status()["text"])
+            # The program goes on: Enter answered its question.
+            self.browser.wait_for("canvasSize() === '640x480'", 10)
+        finally:
+            self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
+                              {"identifier": script["identifier"]})
 
     def test_a_report_of_ones_own_dropped_on_the_page_is_shown(self):
         folder = os.path.join(self.scratch, "own")
@@ -156,7 +188,7 @@ class Page(unittest.TestCase):
         self.open()
         self.drop(report)
         self.browser.wait_for("vellorum.messages.some(m => m.text.startsWith('Showing'))", 10)
-        self.assertIn("Harbour Lights 1996", self.browser.evaluate("document.title"))
+        self.browser.wait_for("document.title.includes('Harbour Lights 1996')", 10)
         # The same script over the folder the page made, and headless over ours:
         # the report's own menu, then one of its slide shows.
         script = "Enter wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own"

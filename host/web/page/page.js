@@ -22,6 +22,7 @@
   // What tests and people can look at from the console.
   const vellorum = (window.vellorum = {
     ready: false, shots: {}, messages: [], transcript: [], ended: null, firstPicture: -1,
+    soundFrames: 0, soundUnderruns: 0,
     stats: null, start: null,
   });
 
@@ -112,7 +113,9 @@
         this.filling = false;
         for (let i = 0; i < left.length; i++) {
           if (this.chunks.length === 0) {
-            left.fill(0, i); right.fill(0, i); this.filling = true; break;
+            left.fill(0, i); right.fill(0, i); this.filling = true;
+            this.port.postMessage('underrun');
+            break;
           }
           const chunk = this.chunks[0];
           left[i] = chunk[this.offset]; right[i] = chunk[this.offset + 1];
@@ -148,6 +151,7 @@
           sound.node = new AudioWorkletNode(sound.context, 'vellorum-sound', {
             outputChannelCount: [2], processorOptions: { buffer: SoundBufferFrames },
           });
+          sound.node.port.onmessage = function () { vellorum.soundUnderruns++; };
           sound.push = function (floats) { sound.node.port.postMessage(floats, [floats.buffer]); };
         } else {
           // Pages not served from localhost or https get no AudioWorklet.
@@ -354,7 +358,11 @@
         frame: frame, png: canvas.toDataURL('image/png'), stats: vellorum.stats(),
       };
     },
-    sound: function (pointer, frames) { if (sound.on) sound.push(soundChunk(pointer, frames)); },
+    sound: function (pointer, frames) {
+      if (!sound.on) return;
+      sound.push(soundChunk(pointer, frames));
+      vellorum.soundFrames += frames;
+    },
     message: function (kind, text) {
       if (kind === 'error') say('The report stopped: ' + text, 'error');
       else say(text, kind);
