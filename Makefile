@@ -1,5 +1,6 @@
 # Thin wrapper around CMake. `make run` and `make test` are the two commands
-# that a fresh checkout needs; both install missing Debian packages first.
+# that a fresh checkout needs; each installs the missing Debian packages of
+# its own group first (scripts/install-deps.sh).
 BUILD    ?= build
 ASAN     ?= build-asan
 CLANG    ?= build-clang
@@ -13,7 +14,7 @@ PORT     ?= 8000
 # Debian's emcc runs its helpers with whatever node is on PATH.
 EMENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-check build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web bench-web
+.PHONY: all deps deps-check deps-test deps-bench build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web bench-web
 
 all: build
 
@@ -22,6 +23,17 @@ deps:
 
 deps-check:
 	@bash scripts/install-deps.sh check
+
+deps-test:
+	@bash scripts/install-deps.sh test
+
+deps-bench:
+	@bash scripts/install-deps.sh bench
+
+# A build folder configured before a group's packages were installed (make
+# run on a fresh machine has no GoogleTest) is configured again once they are,
+# so that the tests or the benchmarks become part of it.
+reconfigure = @if grep -qs '^\($(2)\)_DIR:PATH=.*NOTFOUND' $(1)/CMakeCache.txt; then $(CMAKE) -S . -B $(1); fi
 
 $(BUILD)/build.ninja:
 	$(CMAKE) -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -53,18 +65,23 @@ build-asan: deps $(ASAN)/build.ninja
 run: build
 	./$(BUILD)/vellorum -C $(BUILD)/sample $(RUNARGS)
 
-test-normal: build
+test-normal: deps-test $(BUILD)/build.ninja
+	$(call reconfigure,$(BUILD),GTest)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: build-asan
+test-asan: deps-test $(ASAN)/build.ninja
+	$(call reconfigure,$(ASAN),GTest)
+	$(CMAKE) --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 # Every test in a normal build, then again under the sanitizers.
 test: test-normal test-asan
 
-bench: build
-	@bash scripts/install-deps.sh bench
+bench: deps-bench $(BUILD)/build.ninja
+	$(call reconfigure,$(BUILD),GTest\|benchmark)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	@bash bench/run.sh $(BUILD)
 
 fuzz:

@@ -45,7 +45,11 @@ for f in ./usr/bin/vellorum ./usr/bin/vlt ./usr/share/vellorum/report.vlt ./usr/
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+# Say what apt brings in besides the package before it does; recommended
+# packages are left out, as the build's own groups leave them out.
+extra=$(apt-get install -s --no-install-recommends "$deb" 2>/dev/null | awk '/^Inst / && $2 != "vellorum" { print $2 }')
+[ -z "$extra" ] || echo "packaging: apt also installs: $(echo $extra)"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; echo "packaging: FAIL: apt-get install"; exit 1; }
 installed=1
 echo "packaging: installed with apt in $(seconds "$built" "$(date +%s.%N)") s"

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Vellorum need.
-# Run as root it apt-installs what is missing; otherwise it prints the one
-# apt-get line that would. Pass extra package groups as arguments:
-#   scripts/install-deps.sh            build, run and test
-#   scripts/install-deps.sh bench      also what the benchmarks need
-#   scripts/install-deps.sh fuzz video deb
-#   scripts/install-deps.sh check      clang, clang-format and shellcheck for CI
-#   scripts/install-deps.sh web        Emscripten, chromium and libxmp's source for make web
+# Installs the Debian packages that a make target needs, by group. Run as
+# root it says what it installs and for which groups, then apt-installs what
+# is missing; otherwise it prints the one apt-get line that would.
+#   scripts/install-deps.sh            run: build and run the program (make, make run)
+#   scripts/install-deps.sh test       also what the tests need (make test)
+#   scripts/install-deps.sh bench      also what the benchmarks need (make bench)
+#   scripts/install-deps.sh video      also ffmpeg (make video)
+#   scripts/install-deps.sh deb        also the packaging tools and lintian (make deb)
+#   scripts/install-deps.sh web        Emscripten, chromium and libxmp's source (make web)
+#   scripts/install-deps.sh fuzz       clang's libFuzzer (make fuzz)
+#   scripts/install-deps.sh check      clang, clang-format and shellcheck for CI (make style)
+#   scripts/install-deps.sh art        what the sample's art scripts need
 set -euo pipefail
 
-pkgs=(build-essential cmake ninja-build pkg-config
-      libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
-      libgtest-dev libgmock-dev libbenchmark-dev
-      console-setup-linux
-      xvfb xdotool x11-apps imagemagick
-      man-db groff-base ffmpeg desktop-file-utils)
+# Building vellorum and vlt, and running them.
+run=(build-essential cmake ninja-build pkg-config
+     libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
+     console-setup-linux)
+pkgs=("${run[@]}")
+groups=run
 for group in "$@"; do
   case "$group" in
-    bench) pkgs+=(xvfb xdotool imagemagick valgrind time python3) ;;
+    run)   ;;
+    # GoogleTest; the window test under Xvfb with xdotool and ImageMagick;
+    # the manual pages, install tree and recorder tests.
+    test)  pkgs+=(libgtest-dev libgmock-dev xvfb xdotool imagemagick
+                  man-db groff-base ffmpeg desktop-file-utils) ;;
+    bench) pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick valgrind
+                  dpkg-dev man-db) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;
-    deb)   pkgs+=(dpkg-dev file desktop-file-utils) ;;
+    deb)   pkgs+=(dpkg-dev file desktop-file-utils lintian) ;;
     art)   pkgs+=(python3-pil python3-numpy fonts-dejavu-core) ;;
     web)   pkgs+=(emscripten chromium dpkg-dev python3); want_xmp_source=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
+  [ "$group" = run ] || groups+=" $group"
 done
 
 # The web build compiles libxmp from Debian's source package, unpacked here.
@@ -54,7 +65,7 @@ SOURCES
 }
 
 missing=()
-for p in "${pkgs[@]}"; do
+for p in $(printf '%s\n' "${pkgs[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -66,10 +77,11 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  echo "install-deps: for ${groups// /, }: installing ${missing[*]}" >&2
   apt-get update -qq || true
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "Missing packages. Install them with:" >&2
+  echo "Missing packages for ${groups// /, }. Install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
