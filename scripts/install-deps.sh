@@ -27,7 +27,7 @@ for group in "$@"; do
     test)  pkgs+=(libgtest-dev libgmock-dev xvfb xdotool imagemagick
                   man-db groff-base ffmpeg desktop-file-utils) ;;
     bench) pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick valgrind
-                  dpkg-dev man-db) ;;
+                  time python3 dpkg-dev man-db) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;
