@@ -24,7 +24,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the sanitizers: what the desktop libraries keep at exit is no leak of
 # ours (make test passes the same file; this is for a plain ctest run).
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
 
 rm -rf "$work"
 mkdir -p "$work"
