@@ -4,14 +4,13 @@
 
 #include "scenes.h"
 
+#include "vlt/parallel.h"
 #include "vlt/quantise.h"
 #include "vlt/strip_scheme.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -61,27 +60,20 @@ std::vector<vlt::Record> sampleRecords() {
     std::stable_sort(order.begin(), order.end(), [](int a, int b) {
         return KindCost[a % KindCount] > KindCost[b % KindCount];
     });
-    std::atomic<int> next{0};
     std::mutex errorLock;
     std::string error;
-    auto work = [&] {
-        for (int k; (k = next.fetch_add(1)) < Count;) {
-            const int i = order[std::size_t(k)];
-            try {
-                records[std::size_t(i)] = makeRecord(i + 1);
-            } catch (const std::exception& e) {
-                std::lock_guard lock(errorLock);
-                if (error.empty()) error = "photo " + std::to_string(i + 1) + ": " + e.what();
-            }
-        }
-    };
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
+    vlt::forEachIndex(std::size_t(Count), vlt::jobThreads(0, std::size_t(Count)),
+                      [&](std::size_t k) {
+                          const int i = order[k];
+                          try {
+                              records[std::size_t(i)] = makeRecord(i + 1);
+                          } catch (const std::exception& e) {
+                              std::lock_guard lock(errorLock);
+                              if (error.empty())
+                                  error = "photo " + std::to_string(i + 1) + ": " + e.what();
+                          }
+                          return true;
+                      });
     if (!error.empty()) throw vlt::Error(error);
     return records;
 }

@@ -1,14 +1,13 @@
 #include "vlt/photo_packer.h"
 
 #include "vlt/image_io.h"
+#include "vlt/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace vlt {
 
@@ -74,42 +73,24 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
     const std::size_t total = paths.size();
     std::vector<Record> records(total);
     std::vector<std::optional<std::string>> errors(total);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
     std::mutex progressLock;
     std::size_t done = 0;
-
-    auto work = [&] {
-        for (;;) {
-            if (failed.load()) return;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= total) return;
-            try {
-                records[i] = packPhoto(paths[i], i + 1, options);
-            } catch (const std::bad_alloc&) {
-                errors[i] = paths[i].string() + ": out of memory";
-                failed = true;
-                return;
-            } catch (const std::exception& e) {
-                errors[i] = e.what();
-                failed = true;
-                return;
-            }
-            if (progress) {
-                std::lock_guard lock(progressLock);
-                progress(++done, total, paths[i]);
-            }
+    forEachIndex(total, jobThreads(options.threads, total), [&](std::size_t i) {
+        try {
+            records[i] = packPhoto(paths[i], i + 1, options);
+        } catch (const std::bad_alloc&) {
+            errors[i] = paths[i].string() + ": out of memory";
+            return false;
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+            return false;
         }
-    };
-    unsigned threads =
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(total, 1)));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
+        if (progress) {
+            std::lock_guard lock(progressLock);
+            progress(++done, total, paths[i]);
+        }
+        return true;
+    });
 
     // Every index below a failing one was handed out, and so packed, before
     // it: the first error in input order is among those seen.

@@ -7,16 +7,15 @@
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
 #include "vlt/output_file.h"
+#include "vlt/parallel.h"
 #include "vlt/sample_sources.h"
 #include "vlt/strip_scheme.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
 namespace vlt {
 
@@ -66,48 +65,37 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
     const size_t total = photos.size();
     std::vector<Record> records(total);
     std::vector<std::optional<std::string>> errors(total);
-    std::atomic<size_t> next{0};
     std::mutex progressLock;
     size_t done = 0;
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < total;) {
-            const fs::path path = filenames::resolve(dir, fs::path("photos") / photos[i].file);
-            std::error_code ec;
-            if (!fs::exists(path, ec)) {
-                errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
-                            ": " + photos[i].file + " is not in photos/";
-                continue;
-            }
-            PackOptions own = pack;
-            const dataset::PhotoFraming& framing = photos[i].framing;
-            own.framing = framing.kind == dataset::PhotoFraming::Fit ? Framing::Fit : Framing::Crop;
-            own.attention = framing.kind == dataset::PhotoFraming::Attention;
-            own.focus = {framing.x, framing.y};
-            try {
-                records[i] = packPhoto(path, i + 1, own);
-            } catch (const std::bad_alloc&) {
-                errors[i] = path.string() + ": out of memory";
-                continue;
-            } catch (const std::exception& e) {
-                const std::string what = e.what();
-                errors[i] = what.rfind(path.string(), 0) == 0 ? what : path.string() + ": " + what;
-                continue;
-            }
-            if (options.progress) {
-                std::lock_guard lock(progressLock);
-                options.progress(++done, total, path);
-            }
+    forEachIndex(total, jobThreads(options.threads, total), [&](size_t i) {
+        const fs::path path = filenames::resolve(dir, fs::path("photos") / photos[i].file);
+        std::error_code ec;
+        if (!fs::exists(path, ec)) {
+            errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
+                        ": " + photos[i].file + " is not in photos/";
+            return true;
         }
-    };
-    unsigned threads =
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = unsigned(std::min<size_t>(threads, std::max<size_t>(total, 1)));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
+        PackOptions own = pack;
+        const dataset::PhotoFraming& framing = photos[i].framing;
+        own.framing = framing.kind == dataset::PhotoFraming::Fit ? Framing::Fit : Framing::Crop;
+        own.attention = framing.kind == dataset::PhotoFraming::Attention;
+        own.focus = {framing.x, framing.y};
+        try {
+            records[i] = packPhoto(path, i + 1, own);
+        } catch (const std::bad_alloc&) {
+            errors[i] = path.string() + ": out of memory";
+            return true;
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            errors[i] = what.rfind(path.string(), 0) == 0 ? what : path.string() + ": " + what;
+            return true;
+        }
+        if (options.progress) {
+            std::lock_guard lock(progressLock);
+            options.progress(++done, total, path);
+        }
+        return true;
+    });
     for (const auto& e : errors)
         if (e) faults.push_back(*e);
     return records;

@@ -1,0 +1,32 @@
+#include "vlt/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace vlt {
+
+unsigned jobThreads(unsigned requested, std::size_t count) {
+    const unsigned threads =
+        requested ? requested : std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
+}
+
+void forEachIndex(std::size_t count, unsigned threads,
+                  const std::function<bool(std::size_t)>& job) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    auto work = [&] {
+        for (std::size_t i; !stopped.load() && (i = next.fetch_add(1)) < count;)
+            if (!job(i)) stopped = true;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+}
+
+} // namespace vlt
