@@ -633,6 +633,51 @@ TEST_F(VltTool, PackReplacesAFileInPlaceOrWritesStandardOutput) {
     EXPECT_EQ(out.out, packed);
 }
 
+TEST_F(VltTool, PackOfFewerPhotosThanTheMenuNeedsNamesTheRowsThatEndEarly) {
+    std::vector<std::string> photos;
+    for (std::uint32_t n = 1; n <= 73; ++n) {
+        photos.push_back((dir / (std::to_string(100 + n) + ".png")).string());
+        spit(photos.back(), vlt::encodeRecordPng(goodRecord(n)));
+    }
+    const struct {
+        std::size_t photos;
+        std::vector<std::string> says, saysNot;
+    } cases[] = {
+        {20,
+         {"out.vlt: 20 photos, but the built-in menu's slide shows need 73; these "
+          "rows end early",
+          "\nvlt:   row 0, VORN / QUARTINE 1995: at once (photo 28 is missing)\n",
+          "\nvlt:   row 17, Pictures: Unknown People: after 2 of its 3 photos (photo 39 is "
+          "missing)\n",
+          "\nvlt:   row 24, Classrooms: Marble Orchard Workshop: after 1 of its 5 photos (photo 21 "
+          "is missing)\n",
+          "vlt new, vlt build"},
+         {"row 5,", "row 6,", "row 20,"}},
+        {72,
+         {"out.vlt: 72 photos, but the built-in menu's slide shows need 73; this row ends early",
+          "\nvlt:   row 19, Pictures: Miscellaneous Pictures: after 3 of its 4 photos (photo 73 "
+          "is missing)\n"},
+         {"row 0,", "row 23,"}},
+        {73, {}, {"warning", "row"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.photos) + " photos");
+        std::vector<std::string> args = {"pack", "-q"};
+        args.insert(args.end(), photos.begin(), photos.begin() + std::ptrdiff_t(c.photos));
+        args.insert(args.end(), {"-o", (dir / "out.vlt").string()});
+        const Outcome r = vlt(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::file_size(dir / "out.vlt"), c.photos * vlt::RecordSize);
+        if (!c.says.empty()) {
+            EXPECT_EQ(r.err.rfind("vlt: warning: " + (dir / "").string(), 0), 0u) << r.err;
+        }
+        for (const std::string& line : c.says)
+            EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+        for (const std::string& line : c.saysNot)
+            EXPECT_EQ(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    }
+}
+
 TEST_F(VltTool, ReadingRefusesWhatIsNotARegularFile) {
     // A FIFO nobody writes to would hang a plain read, /dev/zero would
     // never end: each is refused at once, saying what it is.

@@ -225,6 +225,29 @@ void describeChunk(const data::DataSet& set, std::ostream& out) {
     }
 }
 
+std::vector<std::string> rowsEndingEarly(const data::DataSet& set, std::size_t photoCount) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < data::limits::Rows; ++row) {
+        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+        if (r.kind != data::RowKind::SlideShow || r.index >= set.photoLists.size()) continue;
+        const Bytes& list = set.photoLists[r.index];
+        const auto missing =
+            std::find_if(list.begin(), list.end(), [&](uint8_t n) { return n > photoCount; });
+        if (missing == list.end()) continue;
+        // The label's runs of spaces, which place it on the row, as one.
+        std::string label;
+        for (const char c : labelOf(set, row))
+            if (c != ' ' || (!label.empty() && label.back() != ' ')) label += c;
+        const auto shown = missing - list.begin();
+        rows.push_back("row " + std::to_string(row) + ", " + label + ": " +
+                       (shown == 0 ? std::string("at once")
+                                   : "after " + std::to_string(shown) + " of its " +
+                                         std::to_string(list.size()) + " photos") +
+                       " (photo " + std::to_string(*missing) + " is missing)");
+    }
+    return rows;
+}
+
 std::string photoFileName(std::size_t number, std::size_t count) {
     std::string digits = std::to_string(number);
     const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());

@@ -26,6 +26,12 @@ StoredChunk readChunk(PhotoFileReader& reader);
 // The title, the texts, and each menu row with what it opens.
 void describeChunk(const data::DataSet& set, std::ostream& out);
 
+// The menu rows of `set` whose slide shows name a photo past the first
+// `photoCount`, where the program stops: one line each, "row N, LABEL:
+// after K of its M photos (photo P is missing)" or "...: at once (...)",
+// top row first.
+std::vector<std::string> rowsEndingEarly(const data::DataSet& set, std::size_t photoCount);
+
 // Photo n (from 1) of a report folder unpacked from a file of `count` photos.
 std::string photoFileName(std::size_t number, std::size_t count);
 
