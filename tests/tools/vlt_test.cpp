@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 namespace fs = std::filesystem;
 
@@ -379,6 +380,96 @@ TEST_F(VltTool, JpegOrientationIsApplied) {
         const auto r = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
         const auto left = meanShown(r, 10, 80, 100, 120);
         EXPECT_EQ(left[0] > left[2], c.redOnLeft) << "orientation " << c.orientation;
+    }
+}
+
+// A picture written by libvips in the format its file name asks for,
+// tagged with an EXIF orientation when `orientation` is not 1 and, with
+// `profile`, converted from sRGB into that colour profile, which goes into
+// the file. False when this libvips cannot write the format.
+bool writeWithVips(const vlt::RgbImage& image, const fs::path& file, int orientation,
+                   const char* profile = nullptr) {
+    if (VIPS_INIT("tests_tools") != 0) return false;
+    VipsImage* in = vips_image_new_from_memory_copy(image.rgb.data(), image.rgb.size(), image.width,
+                                                    image.height, 3, VIPS_FORMAT_UCHAR);
+    if (in == nullptr) return false;
+    in->Type = VIPS_INTERPRETATION_sRGB;
+    VipsImage* out = in;
+    if (profile != nullptr &&
+        vips_icc_transform(in, &out, profile, "input_profile", "srgb", "embedded", FALSE, "intent",
+                           VIPS_INTENT_RELATIVE, nullptr) != 0)
+        out = nullptr;
+    bool written = false;
+    if (out != nullptr) {
+        if (orientation != 1) vips_image_set_int(out, VIPS_META_ORIENTATION, orientation);
+        written = vips_image_write_to_file(out, file.c_str(), nullptr) == 0;
+    }
+    if (out != nullptr && out != in) g_object_unref(out);
+    g_object_unref(in);
+    vips_error_clear();
+    return written;
+}
+
+// The picture turned as EXIF orientation `orientation` says its stored
+// pixels must be turned to show upright, undone: what a camera stores.
+vlt::RgbImage storedAs(const vlt::RgbImage& upright, int orientation) {
+    const bool turned = orientation == 6 || orientation == 8;
+    vlt::RgbImage stored{turned ? upright.height : upright.width,
+                         turned ? upright.width : upright.height,
+                         std::vector<std::uint8_t>(upright.rgb.size())};
+    for (int y = 0; y < upright.height; ++y)
+        for (int x = 0; x < upright.width; ++x) {
+            // Where the upright pixel (x, y) lies among the stored ones.
+            int sx = x, sy = y;
+            if (orientation == 3) sx = upright.width - 1 - x, sy = upright.height - 1 - y;
+            if (orientation == 6) sx = y, sy = upright.width - 1 - x;
+            if (orientation == 8) sx = upright.height - 1 - y, sy = x;
+            std::copy_n(&upright.rgb[(std::size_t(y) * upright.width + x) * 3], 3,
+                        &stored.rgb[(std::size_t(sy) * stored.width + sx) * 3]);
+        }
+    return stored;
+}
+
+TEST_F(VltTool, PicturesComeInUprightAndInSrgbWhateverTheirFormat) {
+    // Upright and in sRGB: green on the left, blue on the right. In P3 or
+    // CMYK numbers, read as sRGB, neither would come out near these; for
+    // CMYK they are paler, within what print shows.
+    using Colour = std::array<std::uint8_t, 3>;
+    const Colour green{30, 190, 40}, blue{20, 40, 210};
+    const Colour paleGreen{110, 160, 100}, paleBlue{80, 100, 160};
+    const struct {
+        const char* file;
+        int orientation;
+        const char* profile;
+        Colour left, right;
+        bool optional; // only where this libvips writes the format
+    } cases[] = {
+        {"camera.jpg", 6, nullptr, green, blue, false}, // a phone held upright
+        {"camera_left.jpg", 8, nullptr, green, blue, false},
+        {"photo.webp", 1, nullptr, green, blue, false},
+        {"scan.tif", 3, nullptr, green, blue, false},         // upside down in the file
+        {"wide_gamut.png", 1, "p3", green, blue, false},      // Display P3, with its profile
+        {"print.jpg", 1, "cmyk", paleGreen, paleBlue, false}, // CMYK, with its profile
+        {"phone.heic", 1, nullptr, green, blue, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = dir / c.file;
+        const vlt::RgbImage upright = twoTone(160, 100, c.left, c.right);
+        if (!writeWithVips(storedAs(upright, c.orientation), file, c.orientation, c.profile)) {
+            EXPECT_TRUE(c.optional) << "libvips could not write the fixture";
+            continue;
+        }
+        fs::remove(dir / "out.vlt");
+        const Outcome r = vlt({"pack", "-q", file.string(), "-o", (dir / "out.vlt").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto record = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
+        const auto left = meanShown(record, 10, 60, 120, 140);
+        const auto right = meanShown(record, 200, 60, 310, 140);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(left[k], c.left[k], 14) << "left, component " << k;
+            EXPECT_NEAR(right[k], c.right[k], 14) << "right, component " << k;
+        }
     }
 }
 
