@@ -2,6 +2,7 @@
 // small report of one's own.
 #include "data/data_set.h"
 #include "data/program_set.h"
+#include "lib/png_io.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
 #include "vlt/record.h"
@@ -195,13 +196,20 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> breakIt;
-        const char* fault; // file relative to the folder, then what
+        const char* fault;             // file relative to the folder, then what
+        const char* notSaid = nullptr; // a name no fault should be about
     };
     const Case cases[] = {
         {"missing photo", [](const fs::path& r) { fs::remove(r / "photos/b.png"); },
          "captions.txt:2: b.png is not in photos/"},
-        {"damaged image", [](const fs::path& r) { spit(r / "photos/c.png", "not a picture"); },
-         "photos/c.png: "},
+        {"unreadable image", [](const fs::path& r) { spit(r / "photos/c.png", "not a picture"); },
+         "photos/c.png: not a picture vlt reads"},
+        {"damaged image",
+         [](const fs::path& r) {
+             const std::string png = slurp(r / "photos/c.png");
+             spit(r / "photos/c.png", png.substr(0, png.size() / 2));
+         },
+         "photos/c.png: damaged PNG"},
         {"uncaptioned photo",
          [](const fs::path& r) { fs::copy_file(r / "photos/a.png", r / "photos/z.png"); },
          "photos/z.png: has no line in captions.txt"},
@@ -233,6 +241,30 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
              spit(r / "art/bottom_strip.png", vlt::encodeRecordPng(record));
          },
          "art/bottom_strip.png: is 320x200, need 320x10"},
+        {"picture in the wrong colours",
+         [](const fs::path& r) {
+             // Colour 0 is the photo's border, which the fades take down.
+             pngio::IndexedImage strip{320, 10, pngio::Bytes(320 * 10, 1), {}};
+             strip.indices[5 * 320 + 7] = 0;
+             for (int i = 0; i < 16; ++i)
+                 strip.palette.push_back({std::uint8_t(i * 16), 0, 0});
+             pngio::Bytes png;
+             std::string error;
+             ASSERT_TRUE(pngio::encodeIndexed(strip, png, error)) << error;
+             spit(r / "art/bottom_strip.png", png);
+         },
+         "art/bottom_strip.png: pixel (7, 5) has colour 0; the strips use colours 1..13 only"},
+        {"a photo past the 73",
+         [](const fs::path& r) {
+             std::string more;
+             for (int n = 5; n < 74; ++n) {
+                 const std::string name = "x" + std::to_string(n) + ".png";
+                 fs::copy_file(r / "photos/a.png", r / "photos" / name);
+                 more += name + " | Another | \n";
+             }
+             spit(r / "captions.txt", slurp(r / "captions.txt") + more);
+         },
+         "captions.txt:74: a 74th photo; a report holds at most 73", "x73.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +276,9 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
         const Outcome o = vlt("build -q '" + report.string() + "' -o '" + built.string() + "'");
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.err.find((report / c.fault).string()), std::string::npos) << o.err;
+        if (c.notSaid) {
+            EXPECT_EQ(o.err.find(c.notSaid), std::string::npos) << o.err;
+        }
         EXPECT_EQ(slurp(built), "an older report") << "the existing file was touched";
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
             << "something was left beside the output";

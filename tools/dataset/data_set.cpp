@@ -81,6 +81,8 @@ void resolveMenu(const Sources& sources, const std::vector<MenuRow>& rows,
                                         "needs a caption");
                     continue;
                 }
+                // A photo past the report's room is a fault of captions.txt already.
+                if (at - set.photoFiles.begin() >= MaxPhotos) continue;
                 set.photoLists.push_back(static_cast<uint8_t>(at - set.photoFiles.begin() + 1));
             }
             set.photoLists.push_back(0xFF);

@@ -142,9 +142,11 @@ struct PhotoFraming {
 };
 
 struct Captions {
-    Bytes table;                     // MaxPhotos x 76, centred lines padded with spaces
-    std::vector<std::string> photos; // file names under photos/, in record order
-    std::vector<int> lines;          // where each is captioned in captions.txt
+    Bytes table; // MaxPhotos x 76, centred lines padded with spaces
+    // File names under photos/, in record order. Those past MaxPhotos are
+    // kept, so that their pictures count as captioned, but have no entry.
+    std::vector<std::string> photos;
+    std::vector<int> lines; // where each is captioned in captions.txt
     std::vector<PhotoFraming> framings;
 };
 // captions.txt: "FILE | first line | second line", one line per photo; the

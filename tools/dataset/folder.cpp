@@ -30,7 +30,7 @@ DataSet piecesOf(const data::DataSet& set) {
 data::DataSet toDataSet(const DataSet& pieces) {
     data::DataSet set;
     set.title = pieces.title;
-    set.photoCount = static_cast<int>(pieces.photoFiles.size());
+    set.photoCount = std::min(static_cast<int>(pieces.photoFiles.size()), MaxPhotos);
     std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette),
               set.menuPalette.begin());
     std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette),

@@ -249,11 +249,6 @@ Captions packCaptions(const Sources& sources, Report& report) {
         }
     }
     if (captions.photos.empty()) report.error(path, 0, "no captions: a report needs a photo");
-    if (captions.photos.size() > MaxPhotos) {
-        captions.photos.resize(MaxPhotos);
-        captions.lines.resize(MaxPhotos);
-        captions.framings.resize(MaxPhotos);
-    }
     return captions;
 }
 
