@@ -182,15 +182,16 @@ class SoakHost : public platform::Host {
     void look() {
         if (!firstLook) return;
         firstLook = false;
-        if (menuSelection != 6 || currentList != nullptr || currentIndex != 0 || lastIndex != 0 ||
-            blockSize != 0 || stepsLeft != 0 || fadeLevel != 0)
+        if (menuSelection != InitialMenuSelection || currentList != nullptr || currentIndex != 0 ||
+            lastIndex != 0 || blockSize != 0 || stepsLeft != 0 || fadeLevel != 0)
             fail("the load left state behind: menuSelection %u, currentIndex %d, lastIndex %d, "
                  "blockSize %d, stepsLeft %u, fadeLevel %u",
                  menuSelection, currentIndex, lastIndex, blockSize, stepsLeft, fadeLevel);
     }
 
     void checkRanges(uint64_t frame) {
-        if (menuSelection > 24) fail("frame %llu: menuSelection %u", ull(frame), menuSelection);
+        if (menuSelection >= data::MenuRows)
+            fail("frame %llu: menuSelection %u", ull(frame), menuSelection);
         if (lastIndex < 0 || lastIndex > LongestListIndex)
             fail("frame %llu: lastIndex %d", ull(frame), lastIndex);
         if (currentIndex < 0 || currentIndex > lastIndex)

@@ -37,7 +37,8 @@ for _ in 1 2 3; do
   best_pack=$(awk -v a="$best_pack" -v b="$p" 'BEGIN{print (b<a)?b:a}')
   best_build=$(awk -v a="$best_build" -v b="$b" 'BEGIN{print (b<a)?b:a}')
 done
-records=$((73 * 64778))
+# vlt pack writes the records alone; the build puts its data chunk behind them.
+records=$(stat -c %s "$work/packed.vlt")
 cmp -s -n "$records" "$work/packed.vlt" "$work/built.vlt" || { echo "vlt_build: the build's photo records differ from the pack's" >&2; exit 1; }
 ratio=$(awk -v b="$best_build" -v p="$best_pack" 'BEGIN{printf "%.2f", b/p}')
 echo "processors: $(nproc)"

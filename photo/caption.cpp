@@ -15,8 +15,7 @@ constexpr int LineTopRow[2] = {6, 17};
 constexpr int FirstGlyphColumn = 8;
 constexpr int GlyphAdvance = 8;
 constexpr uint16_t Page0 = 0;
-constexpr uint16_t Page1 = 19200;
-constexpr uint16_t BottomStripRow = 18400; // row 230 of a page
+constexpr uint16_t Page1 = PhotoScreenPageBytes;
 } // namespace
 
 uint8_t captionBlock[data::CaptionBlockSize];
@@ -52,6 +51,6 @@ void drawCaptionStrip(uint16_t index) {
 
 void drawBottomStrip() {
     const uint8_t* strip = &captionBlock[data::BottomStripOffset];
-    writeLinearToPage(strip, BottomRows, Page0 + BottomStripRow);
-    writeLinearToPage(strip, BottomRows, Page1 + BottomStripRow);
+    writeLinearToPage(strip, BottomRows, Page0 + BottomStripPageOffset);
+    writeLinearToPage(strip, BottomRows, Page1 + BottomStripPageOffset);
 }

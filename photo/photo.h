@@ -9,10 +9,13 @@
 void loadPhotoViewer(); // initial values of the viewer's variables and buffers
 
 // Photo screen: two pages of 240 rows of 80 bytes (320 pixels, one plane
-// byte each per four); the photo area is rows 30..229 of a page.
-inline constexpr uint16_t PhotoScreenPageBytes = 240 * 80;
-inline constexpr uint16_t Page0PhotoOffset = 30 * 80;
+// byte each per four). Rows 0..29 of a page hold the caption strip, rows
+// 30..229 the photo area and rows 230..239 the bottom strip.
+inline constexpr uint16_t PhotoScreenRowBytes = 80;
+inline constexpr uint16_t PhotoScreenPageBytes = 240 * PhotoScreenRowBytes;
+inline constexpr uint16_t Page0PhotoOffset = 30 * PhotoScreenRowBytes;
 inline constexpr uint16_t Page1PhotoOffset = PhotoScreenPageBytes + Page0PhotoOffset;
+inline constexpr uint16_t BottomStripPageOffset = 230 * PhotoScreenRowBytes;
 extern uint16_t hiddenPageOffset;
 extern uint16_t shownPageOffset;
 void enterPhotoScreen();

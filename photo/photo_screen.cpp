@@ -40,7 +40,7 @@ void enterPhotoScreen() {
 
 void writeLinearToPage(const uint8_t* source, int rows, uint16_t destination) {
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < 80; ++column) {
+        for (int column = 0; column < PhotoScreenRowBytes; ++column) {
             for (int plane = 0; plane < 4; ++plane) {
                 vga::setMapMask(static_cast<uint8_t>(1 << plane));
                 vga::writeByte(destination, source[plane]);

@@ -18,9 +18,6 @@ constexpr uint32_t ScreenBytes = 38400;              // 480 rows of 80
 constexpr uint16_t FirstLabelCell = 3922;            // x 16, y 49
 constexpr uint16_t LabelRowStride = 1040;            // 13 pixel rows
 
-// The row under the highlight when the program starts.
-constexpr uint16_t InitialSelection = 6;
-
 void openSlideShow(uint16_t listOffset) {
     currentList = &data::PhotoLists[listOffset];
     fadeOut(data::MenuPalette);
@@ -74,10 +71,10 @@ void runMenuLoop() {
 
 } // namespace
 
-uint16_t menuSelection = InitialSelection;
+uint16_t menuSelection = InitialMenuSelection;
 
 void loadMenu() {
-    menuSelection = InitialSelection;
+    menuSelection = InitialMenuSelection;
 }
 
 void prepareMenuScreen() {

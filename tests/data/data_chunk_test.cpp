@@ -1,9 +1,11 @@
 // The data chunk: a set written and read back is the same set, and a chunk
 // that is cut, damaged, newer or out of range is refused with the place of
 // the fault.
+#include "data/builtin.h"
 #include "data/data_set.h"
 #include "data/program_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,14 +77,19 @@ TEST(DataChunk, TheBuiltInSetHasTheSampleShape) {
     EXPECT_EQ(set.photoLists.size(), 17u);
     EXPECT_EQ(set.texts.size(), 5u);
     EXPECT_EQ(set.photoLists[4], (Bytes{62, 63, 64, 62}));
-    // The texts lie back to back at the offsets the menu used to name.
+    // The texts lie back to back in index order, at the offsets the
+    // built-in menu rows open.
     size_t offset = 0;
     std::vector<size_t> starts;
     for (const Bytes& text : set.texts) {
         starts.push_back(offset);
         offset += text.size();
     }
-    EXPECT_EQ(starts, (std::vector<size_t>{0, 976, 2987, 4886, 5703}));
+    std::vector<size_t> opened;
+    for (const data::MenuAction& action : data::builtin::MenuActionTable)
+        if (action.kind == data::MenuActionKind::Text) opened.push_back(action.value);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(starts, opened);
     EXPECT_EQ(set.menuRows[6], (data::MenuRow{data::RowKind::Text, 3}));
     EXPECT_EQ(set.startBanner.back(), '$');
 }

@@ -13,18 +13,24 @@
 namespace {
 
 TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
-    // Offsets the menu rows hand to the reader, and each text's length.
+    // The menu row that opens each text, and the text's length; the row's
+    // action gives the offset the reader starts at.
     const struct {
         const char* file;
-        int offset, bytes;
-    } texts[] = {{"texts/results.txt", 0, 976},
-                 {"texts/greetings.txt", 976, 2011},
-                 {"texts/about.txt", 2987, 1899},
-                 {"texts/credits.txt", 4886, 817},
-                 {"texts/report.txt", 5703, 6080}};
+        int row, bytes;
+    } texts[] = {{"texts/results.txt", 7, 976},
+                 {"texts/greetings.txt", 9, 2011},
+                 {"texts/about.txt", 10, 1899},
+                 {"texts/credits.txt", 6, 817},
+                 {"texts/report.txt", 8, 6080}};
+    int end = 0;
     for (const auto& t : texts) {
         SCOPED_TRACE(t.file);
-        const uint8_t* text = data::TextPageBlock + t.offset;
+        ASSERT_EQ(data::MenuActionTable[t.row].kind, data::MenuActionKind::Text);
+        const int offset = data::MenuActionTable[t.row].value;
+        EXPECT_EQ(offset, end) << "the texts lie back to back";
+        end = offset + t.bytes;
+        const uint8_t* text = data::TextPageBlock + offset;
         EXPECT_EQ(std::count(text, text + t.bytes, 0x00), 1) << "a zero byte inside the text";
         EXPECT_EQ(text[t.bytes - 2], 0xFF);
         EXPECT_EQ(text[t.bytes - 1], 0x00);
@@ -32,9 +38,12 @@ TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
             ASSERT_TRUE(text[i] == 0xFF || (text[i] >= 32 && text[i] <= 122) || text[i] == 126)
                 << "byte " << int(text[i]) << " at " << i;
     }
-    EXPECT_TRUE(std::all_of(data::TextPageBlock + 11783, data::TextPageBlock + 11808,
+    EXPECT_TRUE(std::all_of(data::TextPageBlock + end,
+                            data::TextPageBlock + data::TextPageBlockSize,
                             [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(std::count(data::TextPageBlock + 2987, data::TextPageBlock + 4886, 126), 1);
+    EXPECT_EQ(end, 11783);
+    const uint8_t* about = data::TextPageBlock + data::MenuActionTable[10].value;
+    EXPECT_EQ(std::count(about, about + 1899, 126), 1) << "one ~ in the about text";
 }
 
 TEST(DataSet, CaptionBlockPiecesSitAtTheirOffsets) {

@@ -300,15 +300,18 @@ TEST(TextPages, StreamsFollowOneAnotherAndEndInLineEndAndZero) {
     const auto pages = dataset::packTextPages(tree.sources(), fixtures::textFiles(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     ASSERT_EQ(pages.block.size(), 11808u);
-    const int bytes[] = {976, 2011, 1899, 817, 6080};
-    ASSERT_EQ(pages.offsets, (std::vector<uint16_t>{0, 976, 2987, 4886, 5703}));
-    for (int k = 0; k < 5; ++k) {
+    std::vector<uint16_t> backToBack;
+    for (size_t k = 0; k < 5; ++k)
+        backToBack.push_back(fixtures::textOffset(k));
+    ASSERT_EQ(pages.offsets, backToBack);
+    for (size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
+        const int bytes = fixtures::textBytes(k);
         const auto from = pages.block.begin() + pages.offsets[k];
         EXPECT_NE(from[0], 0xFF);
-        EXPECT_EQ(from[bytes[k] - 2], 0xFF);
-        EXPECT_EQ(from[bytes[k] - 1], 0x00);
-        EXPECT_EQ(std::count(from, from + bytes[k], 0), 1);
+        EXPECT_EQ(from[bytes - 2], 0xFF);
+        EXPECT_EQ(from[bytes - 1], 0x00);
+        EXPECT_EQ(std::count(from, from + bytes, 0), 1);
     }
     EXPECT_EQ(std::count(pages.block.begin() + 11783, pages.block.end(), 0), 25);
     // One line: its characters, then 0xFF.
@@ -433,9 +436,15 @@ TEST(Menu, RowsBecomeLabelsPhotoListsAndTextOffsets) {
 
     using dataset::RowKind;
     const std::pair<RowKind, int> expected[] = {
-        {RowKind::Text, 0},      {RowKind::Text, 976},    {RowKind::Text, 2987},
-        {RowKind::Text, 4886},   {RowKind::Text, 5703},   {RowKind::Nothing, 0},
-        {RowKind::SlideShow, 0}, {RowKind::SlideShow, 4}, {RowKind::SlideShow, 7},
+        {RowKind::Text, fixtures::textOffset(0)},
+        {RowKind::Text, fixtures::textOffset(1)},
+        {RowKind::Text, fixtures::textOffset(2)},
+        {RowKind::Text, fixtures::textOffset(3)},
+        {RowKind::Text, fixtures::textOffset(4)},
+        {RowKind::Nothing, 0},
+        {RowKind::SlideShow, 0},
+        {RowKind::SlideShow, 4},
+        {RowKind::SlideShow, 7},
         {RowKind::Nothing, 0},
     };
     for (int row = 0; row < 10; ++row) {

@@ -89,13 +89,29 @@ const std::vector<std::string>& textFiles() {
     return files;
 }
 
+namespace {
+// Lines, stream bytes and longest line of each text, shaped as the sample's
+// texts are, so that they lie where its do.
+constexpr int TextShapes[5][3] = {
+    {23, 976, 74}, {54, 2011, 77}, {45, 1899, 79}, {24, 817, 56}, {97, 6080, 77}};
+} // namespace
+
+int textBytes(size_t k) {
+    return TextShapes[k][1];
+}
+
+uint16_t textOffset(size_t k) {
+    int offset = 0;
+    for (size_t i = 0; i < k; ++i)
+        offset += textBytes(i);
+    return static_cast<uint16_t>(offset);
+}
+
 void writeTexts(const SourceTree& tree) {
-    // Shaped as the sample's texts are, so that they lie where its do.
-    const int shapes[5][3] = {
-        {23, 976, 74}, {54, 2011, 77}, {45, 1899, 79}, {24, 817, 56}, {97, 6080, 77}};
     std::string index = "title | A Test Report\ntexts |";
     for (size_t k = 0; k < textFiles().size(); ++k) {
-        const auto lines = textLines(shapes[k][0], shapes[k][1], shapes[k][2]);
+        const int* shape = TextShapes[k];
+        const auto lines = textLines(shape[0], shape[1], shape[2]);
         tree.write("texts/" + textFiles()[k], joinLines(lines));
         index += " " + textFiles()[k];
     }

@@ -50,6 +50,10 @@ std::string joinLines(const std::vector<std::string>& lines);
 // that lists them in that order.
 const std::vector<std::string>& textFiles();
 void writeTexts(const SourceTree& tree);
+// The bytes of each of those texts as a stream (with its 0xFF line ends and
+// the 0x00), and the offset each starts at when they lie back to back.
+int textBytes(size_t k);
+uint16_t textOffset(size_t k);
 // "01.png" ... "73.png".
 std::string photoName(int n);
 // A comment line, then one caption line for each of `photos` photos.

@@ -125,13 +125,14 @@ TEST_P(MoveTest, MovesOneRowAndRedrawsOnlyTheTwoRowsConcerned) {
     expectHighlightOn(program.vga(), c.to);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
-                         ::testing::Values(MoveCase{"DownFromSix", 6, 0x50, 7, 82},
-                                           MoveCase{"UpFromSix", 6, 0x48, 5, 82},
-                                           MoveCase{"UpOnRowZero", 0, 0x48, 0, 0},
-                                           MoveCase{"DownOnRowTwentyFour", 24, 0x50, 24, 0},
-                                           MoveCase{"DownOntoTheLastRow", 23, 0x50, 24, 82}),
-                         test::caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MoveTest,
+    ::testing::Values(MoveCase{"DownFromSix", 6, bios::scan::Down, 7, 82},
+                      MoveCase{"UpFromSix", 6, bios::scan::Up, 5, 82},
+                      MoveCase{"UpOnRowZero", 0, bios::scan::Up, 0, 0},
+                      MoveCase{"DownOnRowTwentyFour", 24, bios::scan::Down, 24, 0},
+                      MoveCase{"DownOntoTheLastRow", 23, bios::scan::Down, 24, 82}),
+    test::caseName);
 
 TEST(Menu, BlankRowHighlightsAsAFullBarAndEnterOnItDoesNothing) {
     Program program;
@@ -169,7 +170,7 @@ TEST(Menu, KeysTypedDuringTheFadeInAreDropped) {
     uint16_t textChosen = 0xFFFF;
     program.host.everyRetrace = [&](platform::Machine& m, uint64_t) {
         // The first retrace after the prompt is the first pass of the fade-in.
-        if (program.host.keysWanted == 1 && !typed) typed = m.pressKey(0x50, 0); // Down
+        if (program.host.keysWanted == 1 && !typed) typed = m.pressKey(bios::scan::Down, 0);
     };
     program.host.whenKeyWanted = [&](platform::Machine&) {
         if (program.host.keysWanted == 3) textChosen = textStartOffset; // in the reader
@@ -177,7 +178,8 @@ TEST(Menu, KeysTypedDuringTheFadeInAreDropped) {
     program.host.type({test::key::Enter, test::key::Enter, test::key::Esc, test::key::Esc});
     EXPECT_EQ(program.runFromEntry(), 0);
     ASSERT_TRUE(typed);
-    EXPECT_EQ(textChosen, 4886) << "Enter opened row 6, the credits: the Down was dropped";
+    EXPECT_EQ(textChosen, data::MenuActionTable[InitialMenuSelection].value)
+        << "Enter opened the row under the first selection: the Down was dropped";
 }
 
 // Photo files for the slide-show rows the menu tests open.
@@ -246,34 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName);
 
 TEST(Menu, EveryRowDoesWhatItsActionSays) {
-    // Row by row: the list a slide show gets, or the text offset, or nothing.
-    struct RowAction {
-        int row;
-        int list; // index of the list in PhotoLists, -1 none
-        int text; // text offset, -1 none
-    };
-    const RowAction actions[] = {
-        {0, 0, -1},     {1, 1, -1},    {2, 2, -1},   {3, 3, -1},    {4, 4, -1},
-        {5, -1, -1},    {6, -1, 4886}, {7, -1, 0},   {8, -1, 5703}, {9, -1, 976},
-        {10, -1, 2987}, {11, -1, -1},  {12, 5, -1},  {13, 6, -1},   {14, 7, -1},
-        {15, 8, -1},    {16, 9, -1},   {17, 10, -1}, {18, 11, -1},  {19, 12, -1},
-        {20, -1, -1},   {21, 13, -1},  {22, 14, -1}, {23, 15, -1},  {24, 16, -1},
-    };
-    const uint8_t* lists[17];
-    for (int n = 0, at = 0; n < 17; ++n) {
-        lists[n] = &data::PhotoLists[at];
-        while (data::PhotoLists[at++] != 0xFF) {
-        }
-    }
+    // Row by row: the list a slide show gets, or the text offset, or nothing,
+    // as the row's action in the data set says (the documented values test
+    // holds the actions themselves).
     ScratchDirectory dir;
     writePhotos(dir);
-    for (const RowAction& a : actions) {
-        SCOPED_TRACE(a.row);
+    for (int row = 0; row < data::MenuRows; ++row) {
+        SCOPED_TRACE(row);
+        const data::MenuAction& action = data::MenuActionTable[row];
         Program program(dir.path());
         std::vector<uint16_t> keys{Enter};
-        for (int i = 6; i < a.row; ++i)
+        for (int i = InitialMenuSelection; i < row; ++i)
             keys.push_back(Down);
-        for (int i = 6; i > a.row; --i)
+        for (int i = InitialMenuSelection; i > row; --i)
             keys.push_back(Up);
         keys.push_back(Enter);
         const int opened = static_cast<int>(keys.size()) + 1;
@@ -286,20 +273,23 @@ TEST(Menu, EveryRowDoesWhatItsActionSays) {
             inPhotoScreen = m.vga().geometry().layout == platform::ScreenLayout::Unchained256;
             list = currentList;
             text = textStartOffset;
-            backInMenu =
-                menuSelection == a.row && lookOfRow(m.vga(), a.row) == RowLook::Highlighted;
+            backInMenu = menuSelection == row && lookOfRow(m.vga(), row) == RowLook::Highlighted;
         };
         for (uint16_t key : keys)
             program.host.type(key);
         program.host.type({Esc, Esc});
         EXPECT_EQ(program.runFromEntry(), 0);
-        if (a.list >= 0) {
+        switch (action.kind) {
+        case data::MenuActionKind::SlideShow:
             EXPECT_TRUE(inPhotoScreen);
-            EXPECT_EQ(list, lists[a.list]);
-        } else if (a.text >= 0) {
-            EXPECT_EQ(text, a.text);
-        } else {
+            EXPECT_EQ(list, &data::PhotoLists[action.value]);
+            break;
+        case data::MenuActionKind::Text:
+            EXPECT_EQ(text, action.value);
+            break;
+        case data::MenuActionKind::Nothing:
             EXPECT_TRUE(backInMenu) << "the next key is read in the menu";
+            break;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/bios_model.h"
 #include "platform/machine.h"
 #include "platform/vga_model.h"
@@ -24,20 +25,24 @@ namespace test {
 
 // Keys as the BIOS returns them: scan code in the high byte, character in the low.
 namespace key {
-inline constexpr uint16_t Esc = 0x011B;
-inline constexpr uint16_t Enter = 0x1C0D;
+inline constexpr uint16_t word(uint8_t scanCode, uint8_t character) {
+    return static_cast<uint16_t>(scanCode << 8 | character);
+}
+inline constexpr uint16_t Esc = word(bios::scan::Esc, 0x1B);
+inline constexpr uint16_t Enter = word(bios::scan::Enter, 0x0D);
 inline constexpr uint16_t Space = 0x3920;
-inline constexpr uint16_t Up = 0x4800;
-inline constexpr uint16_t Down = 0x5000;
+inline constexpr uint16_t Up = word(bios::scan::Up, 0);
+inline constexpr uint16_t Down = word(bios::scan::Down, 0);
 inline constexpr uint16_t Left = 0x4B00;
 inline constexpr uint16_t Right = 0x4D00;
-inline constexpr uint16_t Minus = 0x0C2D;
-inline constexpr uint16_t Equals = 0x0D3D;
-inline constexpr uint16_t KpMinus = 0x4A2D;
-inline constexpr uint16_t KpPlus = 0x4E2B;
+inline constexpr uint16_t Minus = word(bios::scan::Minus, '-');
+inline constexpr uint16_t Equals = word(bios::scan::Equals, '=');
+inline constexpr uint16_t KpMinus = word(bios::scan::KeypadMinus, '-');
+inline constexpr uint16_t KpPlus = word(bios::scan::KeypadPlus, '+');
 // The digit keys of the main row: 1 is scan code 02h ... 9 is 0Ah, 0 is 0Bh.
 inline constexpr uint16_t digit(int d) {
-    return static_cast<uint16_t>((d == 0 ? 0x0B : d + 1) << 8 | ('0' + d));
+    return word(static_cast<uint8_t>(d == 0 ? 0x0B : bios::scan::Digit1 + d - 1),
+                static_cast<uint8_t>('0' + d));
 }
 } // namespace key
 

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "data/data.h"
+#include "shell/shell.h"
 
 namespace tour {
-
-inline constexpr int StartRow = 6;
 
 // The number of photos in the list at `offset` in PhotoLists.
 inline int listLength(int offset) {
@@ -39,7 +38,7 @@ inline std::string menuTour() {
             keys += ' ';
         }
     };
-    add("Up", StartRow);
+    add("Up", InitialMenuSelection);
     for (int row = 0; row < data::MenuRows; ++row) {
         const data::MenuAction& action = data::MenuActionTable[row];
         add("Enter");

@@ -19,6 +19,21 @@ constexpr int TextAreaBytes = 26800; // rows 0..334 of plane 3
 
 using TextArea = std::vector<uint8_t>;
 
+// Where the sample's texts start, as the menu rows that open them say (the
+// data set is in place only once the tests run).
+uint16_t textOpenedByRow(int row) {
+    return data::MenuActionTable[row].value;
+}
+uint16_t credits() { // one page of 24 lines
+    return textOpenedByRow(6);
+}
+uint16_t generalReport() { // four pages, 97 lines
+    return textOpenedByRow(8);
+}
+uint16_t greetings() {
+    return textOpenedByRow(9);
+}
+
 // Plane 3 as a page of `lines` (each at most 80 characters) must show it.
 TextArea expectedPage(const std::vector<std::string>& lines) {
     TextArea area(TextAreaBytes, 0);
@@ -83,9 +98,11 @@ struct ReaderFixture : ::testing::Test {
 };
 
 TEST_F(ReaderFixture, GeneralReportPagesThroughFourPages) {
-    const auto lines = storedLines(5703);
+    const auto lines = storedLines(generalReport());
     ASSERT_EQ(lines.size(), 97u);
-    EXPECT_EQ(read(5703, {test::key::Down, test::key::Down, test::key::Down, test::key::Esc}), 0);
+    EXPECT_EQ(
+        read(generalReport(), {test::key::Down, test::key::Down, test::key::Down, test::key::Esc}),
+        0);
     EXPECT_EQ(returns, 1);
     ASSERT_EQ(shownAtWaits.size(), 4u);
     for (size_t p = 0; p < 4; ++p)
@@ -95,8 +112,8 @@ TEST_F(ReaderFixture, GeneralReportPagesThroughFourPages) {
 
 TEST_F(ReaderFixture, OnePageTextGoesStraightToTheEndWait) {
     // Credits are 24 lines: Down is dropped at the end wait, only Esc returns.
-    const auto lines = storedLines(4886);
-    EXPECT_EQ(read(4886, {test::key::Down, test::key::Down, test::key::Esc}), 0);
+    const auto lines = storedLines(credits());
+    EXPECT_EQ(read(credits(), {test::key::Down, test::key::Down, test::key::Esc}), 0);
     EXPECT_EQ(returns, 1);
     ASSERT_EQ(shownAtWaits.size(), 3u);
     for (const TextArea& shown : shownAtWaits)
@@ -104,7 +121,7 @@ TEST_F(ReaderFixture, OnePageTextGoesStraightToTheEndWait) {
 }
 
 TEST_F(ReaderFixture, EscReturnsFromAnEarlyPage) {
-    EXPECT_EQ(read(976, {test::key::Esc}), 0);
+    EXPECT_EQ(read(greetings(), {test::key::Esc}), 0);
     EXPECT_EQ(returns, 1);
     EXPECT_EQ(shownAtWaits.size(), 1u);
 }
@@ -112,7 +129,7 @@ TEST_F(ReaderFixture, EscReturnsFromAnEarlyPage) {
 TEST_F(ReaderFixture, QueuedDownsAreServedInOrder) {
     // Three Downs typed while the first page is drawn turn three pages; the
     // last page of the report is then on screen when the reader looks again.
-    const auto lines = storedLines(5703);
+    const auto lines = storedLines(generalReport());
     host.everyRetrace = nullptr;
     bool typed = false;
     host.type({test::key::Esc});
@@ -122,9 +139,9 @@ TEST_F(ReaderFixture, QueuedDownsAreServedInOrder) {
         [&] {
             bios::setVideoMode(0x12);
             for (int i = 0; i < 3; ++i)
-                machine.pressKey(0x50, 0);
+                machine.pressKey(bios::scan::Down, 0);
             typed = true;
-            textStartOffset = 5703;
+            textStartOffset = generalReport();
             runTextPageReader();
             ++returns;
         },

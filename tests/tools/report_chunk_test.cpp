@@ -214,7 +214,7 @@ TEST_F(ReportChunk, CheckRunsTheFolderRulesOnTheChunkAsStored) {
          },
          "own.vlt: data chunk: the captions are not as vlt build writes them"},
         {"a damaged byte", [](std::vector<std::uint8_t>& file) { file.back() ^= 1; },
-         "own.vlt: data chunk at byte " + std::to_string(20 * 64778 + 16) + ": damaged"},
+         "own.vlt: data chunk at byte " + std::to_string(20 * vlt::RecordSize + 16) + ": damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

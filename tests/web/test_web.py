@@ -23,8 +23,6 @@ SAMPLE = os.path.join(BUILD, "sample")
 VELLORUM = os.path.join(BUILD, "vellorum")
 VLT = os.path.join(BUILD, "tools", "vlt", "vlt")
 
-RecordBytes = 64778
-
 # From the start-up prompt (Enter: no music) into the menu, a slide show
 # (row 13, seven rows below the first selected one), back, and the first
 # text (row 6).
