@@ -1,6 +1,7 @@
 // A report.vlt with a data chunk of its own, end to end: the program shows
-// the report's own data, and a chunk it cannot use ends the start with one
-// line on standard error before any screen.
+// the report's own data, a small report of one's own runs through every
+// row, and a chunk it cannot use ends the start with one line on standard
+// error before any screen.
 #include "system_fixture.h"
 
 #include "data/program_set.h"
@@ -127,6 +128,76 @@ TEST(ReportChunk, TheProgramShowsTheCaptionTheChunkHolds) {
     ASSERT_FALSE(rows.empty()) << "the caption did not change";
     EXPECT_GE(rows.front(), 0);
     EXPECT_LT(rows.back(), 30);
+}
+
+// Photo n (from 1) of the small report below: a flat colour of its own.
+std::array<int, 3> colourOf(int n) {
+    return {40 + 10 * n, 220 - 8 * n, 30 + (n * 37) % 190};
+}
+
+TEST(ReportChunk, AReportOfThreeRowsAndTwentyPhotosRunsThroughEveryPhoto) {
+    // Twenty photos of a size no record has, three rows of slide shows, the
+    // last in reverse order, and nothing else: the rest is the sample's.
+    ScratchDirectory dir;
+    const fs::path folder = dir / "summer", run = dir / "run", shots = dir / "shots";
+    for (const fs::path& d : {folder / "photos", run, shots})
+        fs::create_directories(d);
+    std::string captions;
+    for (int n = 1; n <= 20; ++n) {
+        const std::array<int, 3> c = colourOf(n);
+        pngio::RgbImage photo{64, 40, {}};
+        for (int i = 0; i < 64 * 40; ++i)
+            photo.rgb.insert(photo.rgb.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])});
+        pngio::Bytes png;
+        std::string error;
+        ASSERT_TRUE(pngio::encodeRgb(photo, png, error)) << error;
+        const std::string name = (n < 10 ? "p0" : "p") + std::to_string(n) + ".png";
+        writeFile(folder / "photos" / name, png);
+        captions += name + " | Photo " + std::to_string(n) + " | of twenty\n";
+    }
+    writeFile(folder / "captions.txt", Bytes(captions.begin(), captions.end()));
+    const std::string menu =
+        "    The first week | photos p01.png p02.png p03.png p04.png p05.png p06.png p07.png\n"
+        "    The second week | photos p08.png p09.png p10.png p11.png p12.png p13.png p14.png\n"
+        "    Going home | photos p20.png p19.png p18.png p17.png p16.png p15.png\n";
+    writeFile(folder / "menu.txt", Bytes(menu.begin(), menu.end()));
+    const std::string build = std::string("'") + VLT_EXECUTABLE + "' build -q '" + folder.string() +
+                              "' -o '" + (run / "report.vlt").string() + "'";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+
+    // Each row from its first photo to its last, one step past the end
+    // (where the show stays), and back to the menu; row 6 is lit at start.
+    const std::vector<std::vector<int>> rows = {
+        {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14}, {20, 19, 18, 17, 16, 15}};
+    std::string keys = "1 wait:60 Up Up Up Up Up Up";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        keys += r == 0 ? " Enter" : " Down Enter";
+        for (size_t i = 0; i < rows[r].size(); ++i)
+            keys += std::string(i == 0 ? "" : " Equals") + " wait:120 shot:r" + std::to_string(r) +
+                    "_" + std::to_string(i);
+        keys += " Equals wait:120 shot:r" + std::to_string(r) + "_past Esc wait:60";
+    }
+    keys += " Esc";
+    const Outcome o = runVellorum(run, keys, {"--shots", shots.string()});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(o.err.empty()) << o.err;
+
+    // The middle of the photo area shows each photo's own colour, in turn.
+    auto centre = [](const pngio::RgbaImage& image) {
+        const size_t at =
+            4 * (static_cast<size_t>(image.height / 2) * image.width + image.width / 2);
+        return std::array<int, 3>{image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i <= rows[r].size(); ++i) {
+            const std::string name =
+                "r" + std::to_string(r) + "_" + (i < rows[r].size() ? std::to_string(i) : "past");
+            SCOPED_TRACE(name);
+            const int photo = rows[r][std::min(i, rows[r].size() - 1)];
+            const std::array<int, 3> seen = centre(shot(shots / (name + ".png")));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(seen[k], colourOf(photo)[k], 4) << "photo " << photo;
+        }
 }
 
 } // namespace
