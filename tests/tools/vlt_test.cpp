@@ -732,11 +732,12 @@ TEST_F(VltTool, PackOfFewerPhotosThanTheMenuNeedsNamesTheRowsThatEndEarly) {
     }
     const struct {
         std::size_t photos;
+        bool quiet;
         std::vector<std::string> says, saysNot;
     } cases[] = {
         {20,
-         {"out.vlt: 20 photos, but the built-in menu's slide shows need 73; these "
-          "rows end early",
+         false,
+         {"out.vlt: 20 photos, but the built-in menu's slide shows need 73; 17 rows end early",
           "\nvlt:   row 0, VORN / QUARTINE 1995: at once (photo 28 is missing)\n",
           "\nvlt:   row 17, Pictures: Unknown People: after 2 of its 3 photos (photo 39 is "
           "missing)\n",
@@ -745,22 +746,31 @@ TEST_F(VltTool, PackOfFewerPhotosThanTheMenuNeedsNamesTheRowsThatEndEarly) {
           "vlt new, vlt build"},
          {"row 5,", "row 6,", "row 20,"}},
         {72,
-         {"out.vlt: 72 photos, but the built-in menu's slide shows need 73; this row ends early",
+         false,
+         {"out.vlt: 72 photos, but the built-in menu's slide shows need 73; 1 row ends early",
           "\nvlt:   row 19, Pictures: Miscellaneous Pictures: after 3 of its 4 photos (photo 73 "
           "is missing)\n"},
          {"row 0,", "row 23,"}},
-        {73, {}, {"warning", "row"}},
+        // Quiet, the warning is one line.
+        {20,
+         true,
+         {"20 photos, but the built-in menu's slide shows need 73; 17 rows end"},
+         {"\nvlt:"}},
+        {73, false, {}, {"warning", "row"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.photos) + " photos");
-        std::vector<std::string> args = {"pack", "-q"};
+        SCOPED_TRACE(std::to_string(c.photos) + " photos" + (c.quiet ? ", quiet" : ""));
+        std::vector<std::string> args = {"pack", "-j", "4"};
+        if (c.quiet) args.push_back("-q");
         args.insert(args.end(), photos.begin(), photos.begin() + std::ptrdiff_t(c.photos));
         args.insert(args.end(), {"-o", (dir / "out.vlt").string()});
         const Outcome r = vlt(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fs::file_size(dir / "out.vlt"), c.photos * vlt::RecordSize);
         if (!c.says.empty()) {
-            EXPECT_EQ(r.err.rfind("vlt: warning: " + (dir / "").string(), 0), 0u) << r.err;
+            EXPECT_NE(r.err.find("vlt: warning: " + (dir / "out.vlt: ").string()),
+                      std::string::npos)
+                << r.err;
         }
         for (const std::string& line : c.says)
             EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;

@@ -354,19 +354,22 @@ int runPack(const std::vector<std::string>& args) {
         if (problem.find(": record ") != std::string::npos)
             std::cerr << "vlt: warning: " << problem << "\n";
     // A plain photo file runs on the built-in menu, whose slide shows stop
-    // at the first photo the file lacks.
+    // at the first photo the file lacks; quiet, that is said in one line.
     const std::vector<std::string> rows =
         vlt::rowsEndingEarly(data::builtinDataSet(), records.size());
     if (!rows.empty()) {
         std::cerr << "vlt: warning: " << (output == "-" ? "standard output" : output) << ": "
                   << records.size() << (records.size() == 1 ? " photo" : " photos")
                   << ", but the built-in menu's slide shows need " << vlt::CompleteRecordCount
-                  << "; " << (rows.size() == 1 ? "this row ends" : "these rows end")
-                  << " early, the program stopping at the missing photo:\n";
-        for (const std::string& row : rows)
-            std::cerr << "vlt:   " << row << "\n";
-        std::cerr << "vlt: a report folder (vlt new, vlt build) gives photos menu rows of their "
-                     "own\n";
+                  << "; " << rows.size() << (rows.size() == 1 ? " row ends" : " rows end")
+                  << " early, the program stopping at the missing photo"
+                  << (quiet ? " (named without -q)\n" : ":\n");
+        if (!quiet) {
+            for (const std::string& row : rows)
+                std::cerr << "vlt:   " << row << "\n";
+            std::cerr << "vlt: a report folder (vlt new, vlt build) gives photos menu rows of "
+                         "their own\n";
+        }
     }
     return 0;
 }
