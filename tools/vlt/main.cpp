@@ -65,12 +65,16 @@ byte for byte, as long as its palette still matches the chunk; an edited
 picture whose editor dropped the chunk or changed the palette is packed as
 a new photo.
 
-pack takes PNG and JPEG photos of any size (a folder stands for its .png,
-.jpg and .jpeg files in name order), in the order given, one record each:
-cut to 16:10 about the centre, scaled to 320x200 (Lanczos-3 in linear
-light), quantised with dithering (libimagequant) to at most 242 colours in
-entries 14..255 at the DAC's 6 bits; entries 0..13 get the strip colour
-scheme. The output is written to a temporary file beside FILE and renamed
+pack takes photos of any size in JPEG, PNG, WebP, TIFF or HEIC (where
+libvips reads it), told apart by content (a folder stands for its .jpg,
+.jpeg, .png, .webp, .tif, .tiff, .heic and .heif files in name order), in
+the order given, one record each: turned upright by its EXIF orientation,
+converted from its embedded colour profile to sRGB, cut to 16:10 about the
+centre, scaled to 320x200 (Lanczos-3 in linear light), quantised with
+dithering (libimagequant) to at most 242 colours in entries 14..255 at the
+DAC's 6 bits; entries 0..13 get the strip colour scheme. A file of fewer
+than 73 photos is written with a warning naming each menu row of the
+built-in set whose slide show would stop at a missing photo. The output is written to a temporary file beside FILE and renamed
 into place, so a failed pack leaves FILE as it was; an existing FILE keeps
 its permissions. pack refuses a FILE that is not a regular file (a folder,
 a device such as /dev/null, a FIFO) and a FILE that is one of the inputs.
