@@ -40,8 +40,9 @@ std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesyste
             if (!entry.is_directory() && looksLikePicture(entry.path()))
                 found.push_back(entry.path());
         if (ec) throw Error(input.string() + ": cannot list: " + ec.message());
-        if (found.empty()) throw Error(input.string() + ": folder holds no pictures (" +
-                                     std::string(ReadFormats) + " files)");
+        if (found.empty())
+            throw Error(input.string() + ": folder holds no pictures (" + std::string(ReadFormats) +
+                        " files)");
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
             return a.filename().string() < b.filename().string();
         });
