@@ -5,13 +5,15 @@
 # until a key, and the exit status is the program's.
 # Then the same with the real program: the menu after the sound-card prompt,
 # and the credits when it ends.
-# Usage: window_smoke.sh PROBE WORKDIR [VELLORUM SAMPLE_DIR]
+# Last, a report of one's own: its window is titled after it.
+# Usage: window_smoke.sh PROBE WORKDIR [VELLORUM SAMPLE_DIR [VLT]]
 #   PROBE: the window host with the test program of tests/host/programs
 set -uo pipefail
 probe=$(realpath "$1")
 work=$2
 vellorum=${3:+$(realpath "$3")}
 sample=${4:+$(realpath "$4")}
+vlt=${5:+$(realpath "$5")}
 
 if ! command -v Xvfb >/dev/null; then
     echo "skipped: Xvfb is not installed (scripts/install-deps.sh installs it)"
@@ -232,6 +234,25 @@ if [ -n "$vellorum" ]; then
             fail "text: the picture stood still after Pause again"
         kill -TERM "$pid"
         wait_exit text
+    fi
+fi
+
+# A report built from a folder of one's own carries its title in its data.
+if [ -n "$vellorum" ] && [ -n "$vlt" ]; then
+    mkdir -p "$work/own/photos" "$work/own-run"
+    convert -size 64x40 gradient:navy-orange "$work/own/photos/dunes.png"
+    printf 'title | Dunes at Dusk\n' >"$work/own/index.txt"
+    printf 'dunes.png | The dunes |\n' >"$work/own/captions.txt"
+    printf '    The Dunes | photos dunes.png\n' >"$work/own/menu.txt"
+    if "$vlt" build -q "$work/own" -o "$work/own-run/report.vlt" 2>"$work/own-build.err"; then
+        if start_window own "$vellorum" --scale 1 --no-sound -C "$work/own-run"; then
+            [ "$(xdotool getwindowname "$window")" = "Dunes at Dusk — Vellorum" ] ||
+                fail "own report: the window is titled '$(xdotool getwindowname "$window")', not 'Dunes at Dusk — Vellorum'"
+            kill -TERM "$pid"
+            wait_exit own
+        fi
+    else
+        fail "own report: vlt build failed: $(cat "$work/own-build.err")"
     fi
 fi
 
