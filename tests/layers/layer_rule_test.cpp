@@ -117,6 +117,7 @@ struct IncludeCase {
     const char* file;
     const char* line;
     bool refused;
+    friend void PrintTo(const IncludeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LayerRuleOn : public ::testing::TestWithParam<IncludeCase> {};
