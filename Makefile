@@ -92,9 +92,11 @@ video: build
 	@bash scripts/install-deps.sh video
 	@bash tools/record/make_video.sh $(BUILD)
 
+# The package, then lintian on it: an error fails the target.
 deb: build
 	@bash scripts/install-deps.sh deb
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $$(ls -t $(BUILD)/vellorum_*.deb | head -n1)
 
 # The page in build/web: html, script, wasm, the sample report and module.
 # The native build comes first: its tools generate the data set.

@@ -22,6 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 status=0
+. "$(dirname "$0")/figures.bash"
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 fail() { echo "packaging: FAIL: $*"; status=1; }
 
@@ -41,9 +42,21 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for f in ./usr/bin/vellorum ./usr/bin/vlt ./usr/share/vellorum/report.vlt ./usr/share/vellorum/amu-liz.mod \
          ./usr/share/man/man6/vellorum.6.gz ./usr/share/man/man1/vlt.1.gz ./usr/share/applications/vellorum.desktop \
-         ./usr/share/icons/hicolor/48x48/apps/vellorum.png; do
+         ./usr/share/icons/hicolor/48x48/apps/vellorum.png ./usr/share/doc/vellorum/copyright \
+         ./usr/share/doc/vellorum/changelog.gz; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
+
+if command -v lintian >/dev/null; then
+  lintian "$deb" >"$work/lintian.txt" 2>/dev/null
+  errors=$(grep -c '^E: ' "$work/lintian.txt")
+  warnings=$(grep -c '^W: ' "$work/lintian.txt")
+  echo "packaging: lintian: $errors errors, $warnings warnings"
+  grep -E '^(E|W): ' "$work/lintian.txt"
+  figure "Debian package: lintian errors" "$errors" "" "==" 0 || fail "lintian finds errors"
+else
+  echo "packaging: lintian missing (scripts/install-deps.sh deb)"
+fi
 
 # Say what apt brings in besides the package before it does; recommended
 # packages are left out, as the build's own groups leave them out.

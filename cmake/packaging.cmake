@@ -87,6 +87,29 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/fidelity.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 
+# The copyright file and the changelog, where Debian keeps them; the
+# changelog's latest entry names the version being built.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/deb/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^vellorum \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "cmake/deb/changelog begins '${changelog_top}': "
+                      "give version ${PROJECT_VERSION} an entry at its top")
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/deb/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(VELLORUM_GZIP)
+  set(changelog_gz ${CMAKE_BINARY_DIR}/deb/changelog.gz)
+  add_custom_command(
+    OUTPUT ${changelog_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/deb
+    COMMAND sh -c "'${VELLORUM_GZIP}' -9nc '${CMAKE_SOURCE_DIR}/cmake/deb/changelog' > '${changelog_gz}'"
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/deb/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${changelog_gz})
+  install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/deb/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellorum)
@@ -99,7 +122,10 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A viewer of photo reports and a tool that makes them from pictures:
+# graphics, as Debian files photo viewers (games would put the programs in
+# /usr/games, off root's PATH).
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (SDL2, libxmp, libpng, libimagequant, libjpeg, the C
 # and C++ libraries) are found by dpkg-shlibdeps from the binaries themselves.
