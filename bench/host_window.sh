@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window host under Xvfb on the sample report: the share of one core it
 # takes while the menu (mode 12h) waits for a key, over IDLE_SECONDS (20) of
-# wall time, and its --stats (every retrace presented, none late); then the
+# wall time, and its --stats (the frames late or dropped among all); then the
 # time from a key event to the program (bench_host_window_keys).
-# Targets: at most 2% of a core, no frame late or dropped, keys within a frame.
+# Targets: at most 2% of a core, at most 0.5% of the frames late or dropped,
+# keys within a frame.
 # Usage: bench/host_window.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -24,6 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/../scripts/xvfb.bash"
+. "$(dirname "$0")/figures.bash"
 start_xvfb "$work" || { echo "host_window: Xvfb did not start" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
@@ -33,7 +35,9 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 "$vellorum" --stats --scale 1 -C "$build/sample" >/dev/null 2>"$work/stats" &
 pid=$!
-xdotool search --sync --onlyvisible --name '^Vellorum$' >/dev/null
+# The window is titled "REPORT TITLE — Vellorum", or "Vellorum" for a report without a title.
+timeout 20 xdotool search --sync --onlyvisible --name 'Vellorum$' >/dev/null ||
+    { echo "host_window: no window appeared" >&2; cat "$work/stats" >&2; exit 1; }
 sleep 1
 xdotool key Return # no music; on to the menu
 sleep 3            # the menu fades in
@@ -47,11 +51,13 @@ share=$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" 'BEGIN { pri
 echo "menu waiting in a window (1x, sound device open): ${share}% of a core over ${seconds} s"
 sed -n 's/^vellorum: //p' "$work/stats" | grep -E "frames|underruns|cpu|slowest"
 emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/stats")
-presented=$(sed -n 's/^vellorum: frames presented //p' "$work/stats")
 late=$(sed -n 's/^vellorum: frames late or dropped //p' "$work/stats")
-awk -v s="$share" 'BEGIN { exit !(s <= 2.0) }' || { echo "host_window: over 2% of a core"; status=1; }
-[ "$emulated" = "$presented" ] || { echo "host_window: not every retrace presented"; status=1; }
-[ "$late" = "0" ] || { echo "host_window: $late frames late or dropped"; status=1; }
+figure "window host 1x, menu waiting, sound device open" "$share" "% of a core" "<=" 2 || status=1
+figure "window host 1x, menu waiting: frames late or dropped" "$(late_share "$late" "$emulated")" "% of frames" "<=" 0.5 || status=1
 
-"$build/bench/bench_host_window_keys" --benchmark_counters_tabular=true || status=1
+"$build/bench/bench_host_window_keys" --benchmark_counters_tabular=true \
+    --benchmark_out="$work/keys.json" --benchmark_out_format=json || status=1
+if [ -n "${BENCH_FIGURES:-}" ]; then
+    python3 "$(dirname "$0")/gbench_figures.py" bench_host_window_keys "$work/keys.json" >>"$BENCH_FIGURES"
+fi
 exit $status

@@ -15,6 +15,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+. "$(dirname "$0")/figures.bash"
 
 # Peak resident memory of a command in MB, and its wall time; the command's
 # own status is ignored (check finds problems in a file of zeros' size).
@@ -25,11 +26,12 @@ peak() {
               END {printf "%.1f MB in %s", kb/1024, t}' "$out"
 }
 mb() { awk -F': ' '/Maximum resident set size/ {printf "%d", $2/1024}' "$work/time.txt"; }
-verdict() { if [ "$1" -le "$2" ]; then echo "ok"; else echo "SHORT of the target"; status=1; fi; }
 
 truncate -s 6G "$work/big.vlt"
-echo "vlt check, 6 GB file:  $(peak "$vlt" check "$work/big.vlt")  (target under 64 MB: $(verdict "$(mb)" 63))"
-echo "vlt info, 6 GB file:   $(peak "$vlt" info "$work/big.vlt")  (target under 64 MB: $(verdict "$(mb)" 63))"
+echo "vlt check, 6 GB file:  $(peak "$vlt" check "$work/big.vlt")  (target under 64 MB)"
+figure "vlt check of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
+echo "vlt info, 6 GB file:   $(peak "$vlt" info "$work/big.vlt")  (target under 64 MB)"
+figure "vlt info of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
 
 # Pictures near the size limit, made here as PNGs of a gradient a row at a time.
 bigpng() {
@@ -57,15 +59,20 @@ mkdir "$work/many"
 jobs=$(nproc)
 for i in $(seq 1 "$jobs"); do ln "$work/14k.png" "$work/many/$(printf %02d "$i").png"; done
 echo "vlt pack, one 14000x14000 PNG:              $(peak "$vlt" pack -q "$work/14k.png" -o "$work/out.vlt")"
+figure "vlt pack of one 14000x14000 PNG: peak memory" "$(mb)" MB
 echo "vlt pack, $jobs of 14000x14000, default jobs: $(peak "$vlt" pack -q "$work/many" -o "$work/out.vlt")"
+figure "vlt pack of $jobs PNGs of 14000x14000: peak memory" "$(mb)" MB
 echo "vlt pack, one 17000x17000 PNG (289 MP):     $(peak "$vlt" pack -q "$work/17k.png" -o "$work/out.vlt")"
+figure "vlt pack of one 17000x17000 PNG: peak memory" "$(mb)" MB
 rm -rf "$work/many" "$work"/1?k.png
 
 # The largest script taken: 16 MiB of key names, most never used.
 limit=$((16 * 1024 * 1024))
 head -c "$limit" /dev/zero | tr '\0' ' ' >"$work/keys.txt"
 printf 'Enter' | dd of="$work/keys.txt" conv=notrunc status=none
-echo "key script of 16 MiB:  $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (target under 64 MB: $(verdict "$(mb)" 63))"
+echo "key script of 16 MiB:  $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (target under 64 MB)"
+figure "headless run with a 16 MiB key script: peak memory" "$(mb)" MB "<" 64 || status=1
 printf ' Enter' >>"$work/keys.txt"
-echo "key script past it:    $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (refused; target under 16 MB: $(verdict "$(mb)" 16))"
+echo "key script past it:    $(peak "$vellorum" --headless -C "$build/sample" --keys-file "$work/keys.txt" --max-frames 10)  (refused; target at most 16 MB)"
+figure "a key script past 16 MiB refused: peak memory" "$(mb)" MB "<=" 16 || status=1
 exit $status

@@ -15,6 +15,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+. "$(dirname "$0")/figures.bash"
 
 stat_of() { sed -n "s/^vellorum: $1 //p" "$2"; }
 
@@ -57,10 +58,12 @@ first_us=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
 read -r f c r <<<"$silent"
 printf 'headless full tour (vellorum --headless --stats --keys "$(bench_tour --print-tour)")\n'
 printf '  no music          %6d frames  %6.3f cpu s  %6d frames/s   (target >= 10000)\n' "$f" "$c" "$r"
-[ "$r" -ge 10000 ] || { echo "tour: below 10,000 frames a second" >&2; status=1; }
+figure "headless full tour, no music" "$r" frames/s ">=" 10000 || status=1
+figure "headless full tour, no music: CPU time" "$c" s
 read -r f c r <<<"$with_sound"
 printf '  music, --wav      %6d frames  %6.3f cpu s  %6d frames/s\n' "$f" "$c" "$r"
-printf '  start to first frame written, whole process: %.1f ms   (target < 200)\n' \
-    "$(awk -v u="$first_us" 'BEGIN { print u / 1000 }')"
-[ "$first_us" -lt 200000 ] || { echo "tour: first frame too late" >&2; status=1; }
+figure "headless full tour, music mixed" "$r" frames/s
+first_ms=$(awk -v u="$first_us" 'BEGIN { printf "%.1f", u / 1000 }')
+printf '  start to first frame written, whole process: %s ms   (target < 200)\n' "$first_ms"
+figure "headless start to the first frame written" "$first_ms" ms "<" 200 || status=1
 exit $status

@@ -15,6 +15,7 @@ done
 command -v convert >/dev/null || { echo "vlt_build: ImageMagick's convert missing" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/figures.bash"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN{printf "%.3f", b-a}'; }
 
@@ -44,4 +45,6 @@ ratio=$(awk -v b="$best_build" -v p="$best_pack" 'BEGIN{printf "%.2f", b/p}')
 echo "processors: $(nproc)"
 echo "vlt pack, 73 JPEGs of 1600x1000:          $best_pack s"
 echo "vlt build, the same 73 in a report folder: $best_build s  (${ratio}x the pack; at most 1.50x)"
-awk -v r="$ratio" 'BEGIN{exit !(r <= 1.5)}' || { echo "vlt_build: build is ${ratio}x the pack" >&2; exit 1; }
+figure "vlt pack of 73 JPEGs of 1600x1000" "$best_pack" s
+figure "vlt build of the same in a report folder" "$best_build" s
+figure "vlt build against vlt pack" "$ratio" "x the time" "<=" 1.5

@@ -17,6 +17,7 @@ done
 [ -x /usr/bin/time ] || { echo "vlt_memory: needs GNU time (apt-get install time)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$here/figures.bash"
 
 # "SECONDS PEAK_MB" of one run of the command.
 measure() {
@@ -25,6 +26,14 @@ measure() {
   awk '{printf "%.2f s, peak %d MB", $1, $2 / 1024}' "$work/time"
 }
 peak_mb() { awk '{print int($2 / 1024)}' "$work/time"; }
+seconds() { awk '{print $1}' "$work/time"; }
+# One pack: its line here and its two figures for the summary.
+pack() {
+  local what=$1; shift
+  echo "$what: $(measure "$vlt" pack -q "$@" -o "$work/out.vlt")"
+  figure "$what" "$(seconds)" s
+  figure "$what: peak memory" "$(peak_mb)" MB "${limit[@]}" || true # checked below
+}
 
 python3 "$here/big_png.py" 14000 14000 "$work/huge.png"
 python3 "$here/big_png.py" 17320 17320 "$work/largest.png"
@@ -38,11 +47,14 @@ for f in "$work"/true/*.png; do
 done
 
 echo "processors: $(nproc)"
-echo "vlt pack, one PNG of 14000x14000 ($(($(stat -c %s "$work/huge.png") / 1024)) KB): $(measure "$vlt" pack -q "$work/huge.png" -o "$work/out.vlt")"
-echo "vlt pack, the largest picture, 17320x17320 (300 megapixels): $(measure "$vlt" pack -q "$work/largest.png" -o "$work/out.vlt")"
-echo "vlt pack, $(nproc) PNGs of 14000x14000 at the default job count: $(measure "$vlt" pack -q "$work/many" -o "$work/out.vlt")"
+limit=()
+pack "vlt pack, one PNG of 14000x14000 ($(($(stat -c %s "$work/huge.png") / 1024)) KB)" "$work/huge.png"
+pack "vlt pack, the largest picture, 17320x17320 (300 megapixels)" "$work/largest.png"
+limit=("<=" 2048)
+pack "vlt pack, $(nproc) PNGs of 14000x14000 at the default job count" "$work/many"
 many=$(peak_mb)
-echo "vlt pack, 73 JPEGs of 4000x2500 at the default job count: $(measure "$vlt" pack -q "$work/jpeg" -o "$work/out.vlt")"
+limit=()
+pack "vlt pack, 73 JPEGs of 4000x2500 at the default job count" "$work/jpeg"
 if "$vlt" pack -q "$work/too_large.png" -o "$work/out.vlt" 2>"$work/err"; then
   echo "vlt_memory: a picture of 17321x17321 was packed" >&2; exit 1
 fi

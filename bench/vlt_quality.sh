@@ -10,16 +10,13 @@ vlt="$build/tools/vlt/vlt"
 [ -x "$vlt" ] || { echo "vlt_quality: $vlt not built" >&2; exit 1; }
 
 # Photographs of landscapes, water, leaves, architecture and sky, shipped by
-# Debian in the Plasma wallpaper set.
+# Debian in the Plasma wallpaper set (93 MB), which the bench group of
+# scripts/install-deps.sh installs.
 pkg=plasma-workspace-wallpapers
 if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null ||
-      { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null; }
-  else
-    echo "vlt_quality: needs $pkg: sudo apt-get install $pkg" >&2; exit 1
-  fi
+  echo "vlt_quality: needs the photographs of $pkg (scripts/install-deps.sh bench)" >&2; exit 1
 fi
+. "$(dirname "$0")/figures.bash"
 photos=(BytheWater ColdRipple ColorfulCups DarkestHour EveningGlow FallenLeaf
         Grey Kite OneStandsOut Path Volna summer_1am)
 
@@ -29,7 +26,7 @@ psnr() { { compare -metric PSNR "$1" "$2" null: 2>&1 || true; } | awk '{print $1
 
 printf '%-14s %10s %10s %8s\n' photo vlt_dB im_dB diff
 status=0
-sum_vlt=0; sum_im=0; n=0
+sum_vlt=0; sum_im=0; n=0; behind=0
 for name in "${photos[@]}"; do
   dir=/usr/share/wallpapers/$name/contents/images
   src=$(ls "$dir"/1920x1200.* 2>/dev/null | head -1 || true)
@@ -48,9 +45,12 @@ for name in "${photos[@]}"; do
   sum_vlt=$(awk -v s="$sum_vlt" -v a="$a" 'BEGIN{print s+a}')
   sum_im=$(awk -v s="$sum_im" -v b="$b" 'BEGIN{print s+b}')
   n=$((n + 1))
-  if awk -v a="$a" -v b="$b" 'BEGIN{exit !(a < b)}'; then status=1; fi
+  if awk -v a="$a" -v b="$b" 'BEGIN{exit !(a < b)}'; then status=1; behind=$((behind + 1)); fi
 done
 awk -v a="$sum_vlt" -v b="$sum_im" -v n="$n" 'BEGIN{printf "%-14s %10.2f %10.2f %+8.2f\n", "mean", a/n, b/n, (a-b)/n}'
+figure "vlt pack on $n photographs: mean PSNR" "$(awk -v a="$sum_vlt" -v n="$n" 'BEGIN{printf "%.2f", a/n}')" dB
+figure "ImageMagick on the same: mean PSNR" "$(awk -v b="$sum_im" -v n="$n" 'BEGIN{printf "%.2f", b/n}')" dB
+figure "photographs where vlt pack is behind ImageMagick" "$behind" "" "==" 0 || true
 [ $status -eq 0 ] && echo "vlt_quality: vlt at least as good as ImageMagick on every photo" ||
   echo "vlt_quality: vlt behind ImageMagick on some photo"
 exit $status

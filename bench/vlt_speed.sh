@@ -10,19 +10,22 @@ for tool in "$photogen" "$vlt"; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/figures.bash"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}'; }
+# Says a figure both ways: a line here and one for the summary.
+timed() { local what=$1 t; shift; t=$(seconds "$@"); printf '%-33s %s s\n' "$what:" "$t"; figure "$what" "$t" s; }
 
 echo "processors: $(nproc)"
-echo "photogen, 73 photos:              $(seconds "$photogen" "$work/report.vlt") s"
+timed "photogen, 73 photos" "$photogen" "$work/report.vlt"
 "$vlt" unpack "$work/report.vlt" "$work/unpacked"
-echo "vlt pack, 73 unpacked records:    $(seconds "$vlt" pack -q "$work/unpacked" -o "$work/repacked.vlt") s"
+timed "vlt pack, 73 unpacked records" "$vlt" pack -q "$work/unpacked" -o "$work/repacked.vlt"
 cmp -s "$work/report.vlt" "$work/repacked.vlt" || { echo "vlt_speed: repack differs" >&2; exit 1; }
 "$photogen" --preview "$work/true" $(seq 1 73)
-echo "vlt pack, 73 true-colour photos:  $(seconds "$vlt" pack -q "$work/true" -o "$work/packed.vlt") s"
+timed "vlt pack, 73 true-colour photos" "$vlt" pack -q "$work/true" -o "$work/packed.vlt"
 # Large photos: the 73 previews blown up to 4000x2500 JPEGs.
 mkdir -p "$work/big"
 for f in "$work"/true/0[1-8].png; do
   convert "$f" -resize 4000x2500 -quality 90 "$work/big/$(basename "${f%.png}").jpg" 2>/dev/null
 done
-echo "vlt pack, 8 photos of 4000x2500:  $(seconds "$vlt" pack -q "$work/big" -o "$work/big.vlt") s"
+timed "vlt pack, 8 photos of 4000x2500" "$vlt" pack -q "$work/big" -o "$work/big.vlt"

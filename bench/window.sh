@@ -3,9 +3,11 @@
 # the time from the start of the process to the first presented frame, and
 # the share of one core the process takes in the menu, during transitions and
 # on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
-# phase). Targets, at the starting scale of 1x: first frame under 200 ms, at
-# most 2% of a core in the menu, 5% during transitions; the other scales are
-# reported beside it.
+# phase), and the share of frames late or dropped over the whole run.
+# Targets, at the starting scale of 1x: first frame under 200 ms, at most 2%
+# of a core in the menu, 5% during transitions; at every scale at most 0.5%
+# of the frames late or dropped (a loaded machine may miss the odd one); the
+# other scales' figures are reported beside it.
 # Usage: bench/window.sh BUILD_DIR [SCALE...]   (default 1 2; PHASE_SECONDS, default 15)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -31,6 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "$0")/../scripts/xvfb.bash"
+. "$here/figures.bash"
 start_xvfb "$work" || { echo "window: Xvfb did not start" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
@@ -62,7 +65,7 @@ measure() {
 
 # One scale: the first frame, then the three phases of one run.
 run_scale() {
-    local scale=$1 first_us menu transitions text window exit_status late emulated firsts mark run
+    local scale=$1 first_us first_ms menu transitions text window exit_status late late_pct emulated firsts mark run
     # --- Start to the first presented frame: the median of five starts.
     firsts=()
     for run in 1 2 3 4 5; do
@@ -82,7 +85,7 @@ run_scale() {
     # --- CPU share in each phase of one run.
     "$vellorum" --no-sound --scale "$scale" --stats -C "$sample" >"$work/run.out" 2>"$work/run.err" &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellorum$' | head -n1)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vellorum$' | head -n1)
     [ -n "$window" ] || { echo "window: no window appeared" >&2; cat "$work/run.err" >&2; exit 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null
     xdotool mousemove --window "$window" 10 10
@@ -117,18 +120,29 @@ run_scale() {
 
     late=$(sed -n 's/^vellorum: frames late or dropped //p' "$work/run.err")
     emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/run.err")
+    first_ms=$(awk -v u="$first_us" 'BEGIN { printf "%.1f", u / 1000 }')
+    late_pct=$(late_share "$late" "$emulated")
     printf 'window host at %dx under Xvfb, no sound (%s s a phase)\n' "$scale" "$seconds"
-    printf '  start to first presented frame  %6.1f ms   (target < 200)\n' "$(awk -v u="$first_us" 'BEGIN { print u / 1000 }')"
+    printf '  start to first presented frame  %6s ms   (target < 200)\n' "$first_ms"
     printf '  menu                            %6s %%    (target <= 2)\n' "$menu"
     printf '  transitions                     %6s %%    (target <= 5)\n' "$transitions"
     printf '  text page                       %6s %%\n' "$text"
-    printf '  frames emulated %s, late or dropped %s, exit status %s\n' "${emulated:-?}" "${late:-?}" "$exit_status"
+    printf '  frames emulated %s, late or dropped %s (%s%%, target <= 0.5), exit status %s\n' \
+        "${emulated:-?}" "${late:-?}" "$late_pct" "$exit_status"
 
-    [ "$scale" -eq 1 ] || return 0 # the targets hold for the starting scale
-    awk -v u="$first_us" 'BEGIN { exit !(u < 200000) }' || { echo "window: first frame too late" >&2; status=1; }
-    awk -v m="$menu" 'BEGIN { exit !(m <= 2) }' || { echo "window: menu above 2% of a core" >&2; status=1; }
-    awk -v m="$transitions" 'BEGIN { exit !(m <= 5) }' || { echo "window: transitions above 5% of a core" >&2; status=1; }
-    [ "$exit_status" -eq 0 ] || { echo "window: exit status $exit_status" >&2; status=1; }
+    local at="window host ${scale}x"
+    figure "$at: frames late or dropped" "$late_pct" "% of frames" "<=" 0.5 || status=1
+    figure "$at: exit status" "$exit_status" "" "==" 0 || status=1
+    if [ "$scale" -eq 1 ]; then # the other targets hold for the starting scale
+        figure "$at: start to the first presented frame" "$first_ms" ms "<" 200 || status=1
+        figure "$at: menu" "$menu" "% of a core" "<=" 2 || status=1
+        figure "$at: transitions" "$transitions" "% of a core" "<=" 5 || status=1
+    else
+        figure "$at: start to the first presented frame" "$first_ms" ms
+        figure "$at: menu" "$menu" "% of a core"
+        figure "$at: transitions" "$transitions" "% of a core"
+    fi
+    figure "$at: text page" "$text" "% of a core"
 }
 
 for scale in "${scales[@]}"; do run_scale "$scale"; done

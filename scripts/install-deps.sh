@@ -26,8 +26,12 @@ for group in "$@"; do
     # the manual pages, install tree and recorder tests.
     test)  pkgs+=(libgtest-dev libgmock-dev xvfb xdotool imagemagick
                   man-db groff-base ffmpeg desktop-file-utils) ;;
+    # Google Benchmark; Xvfb and xdotool for the window figures; GNU time
+    # and python3 for the memory figures; dpkg-dev and lintian for the
+    # package's; and Debian's Plasma wallpapers, 93 MB of photographs, for
+    # vlt's quality.
     bench) pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick valgrind
-                  time python3 dpkg-dev man-db) ;;
+                  time python3 dpkg-dev lintian man-db plasma-workspace-wallpapers) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;
@@ -77,8 +81,11 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  echo "install-deps: for ${groups// /, }: installing ${missing[*]}" >&2
   apt-get update -qq || true
+  # What apt will fetch for them, dependencies included, said before it does.
+  download=$(apt-get install --print-uris -qq --no-install-recommends "${missing[@]}" 2>/dev/null |
+    awk '{ bytes += $3 } END { printf "%.1f MB", bytes / 1e6 }')
+  echo "install-deps: for ${groups// /, }: installing ${missing[*]} ($download to download)" >&2
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "Missing packages for ${groups// /, }. Install them with:" >&2
