@@ -36,13 +36,13 @@ uint8_t in(uint16_t port) {
 namespace detail {
 
 void writeByteGeneral(uint16_t offset, uint8_t value) {
-    if (platform::Vga* v = adapter()) v->writeMemory(0xA0000u + offset, value);
+    if (platform::Vga* v = adapter()) v->writeMemory(platform::vgareg::SegmentA000 + offset, value);
 }
 
 void writeWordGeneral(uint16_t offset, uint16_t word) {
     if (platform::Vga* v = adapter()) {
-        v->writeMemory(0xA0000u + offset, static_cast<uint8_t>(word));
-        v->writeMemory(0xA0000u + static_cast<uint16_t>(offset + 1),
+        v->writeMemory(platform::vgareg::SegmentA000 + offset, static_cast<uint8_t>(word));
+        v->writeMemory(platform::vgareg::SegmentA000 + static_cast<uint16_t>(offset + 1),
                        static_cast<uint8_t>(word >> 8));
     }
 }

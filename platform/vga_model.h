@@ -116,7 +116,7 @@ class Vga {
     }
     void touch() { touched_ = true; }
     void setAttributeIndex(uint8_t value) {
-        attr_.index = value & 0x3F;
+        attr_.index = value & vgareg::Attributes::AddressRegisterBits;
         attr_.expectsData = false;
     }
     uint8_t* planeData(int plane) { return planes_[plane & 3]; }

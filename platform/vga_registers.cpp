@@ -160,7 +160,7 @@ uint8_t Vga::in(uint16_t port) {
         value = dac_.pelMask;
         break;
     case vga::DacReadIndex: // the DAC State
-        value = dac_.reading ? 0x03 : 0x00;
+        value = dac_.reading ? Dac::StateReading : Dac::StateWriting;
         break;
     case vga::DacWriteIndex:
         value = dac_.writeIndex;
@@ -249,7 +249,7 @@ void Vga::writeAttribute(uint8_t value) {
     if (!attr_.expectsData) {
         // The palette address source switches the picture between the palette and the border.
         if ((attr_.index ^ value) & Attributes::PaletteAddressSource) touched_ = true;
-        attr_.index = value & 0x3F;
+        attr_.index = value & Attributes::AddressRegisterBits;
         attr_.expectsData = true;
         return;
     }
@@ -258,12 +258,12 @@ void Vga::writeAttribute(uint8_t value) {
     if (index >= Attributes::Count) return;
     // While the palette is in use its sixteen registers cannot be changed.
     if (index < AttributeModeControl && attr_.paletteInUse()) return;
-    attr_.r[index] = index < AttributeModeControl ? value & 0x3F : value;
+    attr_.r[index] = index < AttributeModeControl ? value & Attributes::PaletteBits : value;
     touched_ = true;
 }
 
 void Vga::writeDac(uint8_t value) {
-    dac_.entries[dac_.writeIndex][dac_.writeComponent] = value & 0x3F;
+    dac_.entries[dac_.writeIndex][dac_.writeComponent] = value & Dac::LevelBits;
     touched_ = true;
     if (++dac_.writeComponent == 3) {
         dac_.writeComponent = 0;
@@ -306,7 +306,7 @@ void Vga::loadAttributes(const uint8_t* values, int count) {
 void Vga::loadDac(int first, const uint8_t (*rgb)[3], int count) {
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c)
-            dac_.entries[(first + i) & 0xFF][c] = rgb[i][c] & 0x3F;
+            dac_.entries[(first + i) & 0xFF][c] = rgb[i][c] & Dac::LevelBits;
     touched_ = true;
 }
 
@@ -382,25 +382,9 @@ void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
 }
 
 void Vga::writeMemory(uint32_t address, uint8_t value) {
-    uint32_t offset;
-    switch (gc_.memoryMapSelect()) {
-    case 0:
-        if (address < 0xA0000 || address >= 0xC0000) return;
-        offset = address - 0xA0000;
-        break;
-    case 1:
-        if (address < 0xA0000 || address >= 0xB0000) return;
-        offset = address - 0xA0000;
-        break;
-    case 2:
-        if (address < 0xB0000 || address >= 0xB8000) return;
-        offset = address - 0xB0000;
-        break;
-    default:
-        if (address < 0xB8000 || address >= 0xC0000) return;
-        offset = address - 0xB8000;
-        break;
-    }
+    const Graphics::MemoryWindow window = gc_.memoryWindow();
+    if (address < window.first || address >= window.end) return;
+    uint32_t offset = address - window.first;
     uint8_t mask = seq_.planeWriteEnable();
     if (seq_.chain4()) {
         // Chain-4: the low two address bits pick the plane.
@@ -426,7 +410,7 @@ void Vga::fill(uint16_t offset, uint8_t value, uint32_t count) {
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
-        writeMemory(0xA0000 + static_cast<uint16_t>(offset + i), value);
+        writeMemory(SegmentA000 + static_cast<uint16_t>(offset + i), value);
 }
 
 void Vga::fillWords(uint16_t offset, uint16_t word, uint32_t count) {
@@ -456,8 +440,8 @@ void Vga::fillWords(uint16_t offset, uint16_t word, uint32_t count) {
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = static_cast<uint16_t>(offset + 2 * i);
-        writeMemory(0xA0000 + at, lo);
-        writeMemory(0xA0000 + static_cast<uint16_t>(at + 1), hi);
+        writeMemory(SegmentA000 + at, lo);
+        writeMemory(SegmentA000 + static_cast<uint16_t>(at + 1), hi);
     }
 }
 
@@ -479,7 +463,7 @@ void Vga::copy(uint16_t offset, const uint8_t* source, uint32_t count) {
         return;
     }
     for (uint32_t i = 0; i < count; ++i)
-        writeMemory(0xA0000 + static_cast<uint16_t>(offset + i), source[i]);
+        writeMemory(SegmentA000 + static_cast<uint16_t>(offset + i), source[i]);
 }
 
 } // namespace platform

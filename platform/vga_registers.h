@@ -106,6 +106,12 @@ struct Crtc {
     // Vertical Retrace End Register (11h) bits 3-0, Vertical Retrace End:
     // the retrace ends when the line counter's low four bits match them.
     constexpr int verticalRetraceEnd() const { return r[VerticalRetraceEnd] & 0x0F; }
+    // The lines the retrace lasts: it ends at the first line whose low four
+    // bits match Vertical Retrace End, 16 lines on when they match at once.
+    constexpr int verticalRetraceLines() const {
+        const int lines = (verticalRetraceEnd() - verticalRetraceStart()) & 0x0F;
+        return lines == 0 ? 16 : lines;
+    }
     // Vertical Retrace End bit 7, Protect (CR0-7 Write Protect): registers
     // 00h..07h take no writes, but for the line compare bit of 07h.
     constexpr bool protectedTiming() const { return r[VerticalRetraceEnd] & 0x80; }
@@ -177,6 +183,16 @@ struct Graphics {
     // Miscellaneous Graphics Register (06h) bits 3-2, Memory Map Select:
     // 0 A0000h-BFFFFh, 1 A0000h-AFFFFh, 2 B0000h-B7FFFh, 3 B8000h-BFFFFh.
     constexpr int memoryMapSelect() const { return (r[MiscellaneousGraphics] >> 2) & 0x03; }
+    // The CPU addresses that map, as [first, end), for the current select.
+    struct MemoryWindow {
+        uint32_t first;
+        uint32_t end;
+    };
+    constexpr MemoryWindow memoryWindow() const {
+        constexpr MemoryWindow windows[4] = {
+            {0xA0000, 0xC0000}, {0xA0000, 0xB0000}, {0xB0000, 0xB8000}, {0xB8000, 0xC0000}};
+        return windows[memoryMapSelect()];
+    }
     // Bit Mask Register (08h).
     constexpr uint8_t bitMask() const { return r[BitMask]; }
     // Write mode 0 with no set/reset, no rotation or logical operation and
@@ -209,12 +225,17 @@ struct Attributes {
     uint8_t r[32] = {};
 
     static constexpr uint8_t PaletteAddressSource = 0x20;
+    static constexpr uint8_t AddressRegisterBits = 0x3F; // bits 7-6 are not kept
     constexpr int address() const { return index & 0x1F; }
     // PAS 1: the palette registers feed the display and are locked; 0: they
     // may be loaded, and the screen shows the overscan colour alone.
     constexpr bool paletteInUse() const { return index & PaletteAddressSource; }
 
-    // Palette Registers (00h..0Fh) bits 5-0: the colour a 4-bit pixel value stands for.
+    // Palette Registers (00h..0Fh) bits 5-0: the colour a 4-bit pixel value
+    // stands for. Bits 3-0 alone are used where Color Select or the other
+    // pixel of an 8-bit colour gives the bits above them.
+    static constexpr uint8_t PaletteBits = 0x3F;
+    static constexpr uint8_t PaletteLowBits = 0x0F;
     constexpr uint8_t palette(int i) const { return r[i & 0x0F]; }
     // Attribute Mode Control Register (10h) bit 0, ATGE (Attribute
     // Controller Graphics Enable): graphics, not text.
@@ -240,6 +261,11 @@ struct Attributes {
 
 // ---- DAC (3C6h mask, 3C7h read address and state, 3C8h write address, 3C9h data)
 struct Dac {
+    static constexpr uint8_t LevelBits = 0x3F; // a level is 6 bits; bits 7-6 of a write are dropped
+    // DAC State Register (read 3C7h) bits 1-0: 11b once a read address was
+    // written, 00b once a write address was.
+    static constexpr uint8_t StateReading = 0x03;
+    static constexpr uint8_t StateWriting = 0x00;
     uint8_t entries[256][3] = {}; // 6-bit red, green, blue
     uint8_t writeIndex = 0;       // DAC Address Write Mode Register
     int writeComponent = 0;       // 0 red, 1 green, 2 blue: the next of the three writes
@@ -248,6 +274,26 @@ struct Dac {
     bool reading = false;   // DAC State Register: 3 after a read address, 0 after a write one
     uint8_t pelMask = 0xFF; // DAC Mask Register (PEL Mask)
 };
+
+// ---- The attribute byte of a text cell (plane 1, beside its character) -----
+struct TextAttribute {
+    uint8_t value;
+    // Bits 3-0: the foreground colour. Bit 3 also selects the font: Character
+    // Set A when set, B when clear.
+    constexpr uint8_t foreground() const { return value & 0x0F; }
+    constexpr bool characterSetA() const { return value & 0x08; }
+    // Bits 7-4: the background colour; with Blink Enable, bits 6-4 alone,
+    // and bit 7 makes the character blink.
+    constexpr uint8_t background() const { return value >> 4; }
+    constexpr uint8_t blinkingBackground() const { return (value >> 4) & 0x07; }
+    constexpr bool blinks() const { return value & 0x80; }
+    // Foreground 001b on background 000b, bits 7 and 3 aside: the attribute
+    // that underlines on the underline scan line.
+    constexpr bool underlined() const { return (value & 0x77) == 0x01; }
+};
+
+// The CPU address of the A000h segment that the program stores to.
+inline constexpr uint32_t SegmentA000 = 0xA0000;
 
 // ---- Input Status #1 (read 3DAh/3BAh) and Input Status #0 (read 3C2h) ------
 inline constexpr uint8_t DisplayDisabled = 0x01;  // Input Status #1 bit 0, DD

@@ -145,8 +145,9 @@ void Vga::scanout(Picture& picture, uint64_t frame) {
     const uint8_t planeEnable = attr_.colourPlaneEnable();
     for (int c = 0; c < 16; ++c) {
         const uint8_t p = attr_.palette(c & planeEnable);
-        int index =
-            attr_.paletteBits54Select() ? (p & 0x0F) | attr_.colourSelect54() << 4 : p & 0x3F;
+        int index = attr_.paletteBits54Select()
+                        ? (p & vgareg::Attributes::PaletteLowBits) | attr_.colourSelect54() << 4
+                        : p & vgareg::Attributes::PaletteBits;
         index |= attr_.colourSelect76() << 6;
         s.colours16[c] = dacColour(index);
     }
@@ -197,19 +198,18 @@ void Vga::scanoutText(const ScanSetup& s, uint64_t frame) const {
         for (int c = 0; c < columns; ++c) {
             const uint16_t a = s.address(counter + c);
             const uint8_t ch = planes_[0][a];
-            const uint8_t at = planes_[1][a];
-            uint8_t fg = at & 0x0F;
-            uint8_t bg = at >> 4;
-            uint8_t glyph =
-                planes_[2]
-                       [static_cast<uint16_t>(((at & 0x08) ? mapA : mapB) + ch * 32 + glyphLine)];
+            const vgareg::TextAttribute at{planes_[1][a]};
+            const uint8_t fg = at.foreground();
+            uint8_t bg = at.background();
+            uint8_t glyph = planes_[2][static_cast<uint16_t>((at.characterSetA() ? mapA : mapB) +
+                                                             ch * 32 + glyphLine)];
             if (blinkEnabled) {
-                bg &= 0x07;
-                if ((at & 0x80) && !blinkShown) glyph = 0;
+                bg = at.blinkingBackground();
+                if (at.blinks() && !blinkShown) glyph = 0;
             }
             // Blue on black underlines when the underline row lies inside the cell
             // (the colour modes put it below, so it never shows there).
-            bool wholeRow = glyphLine == underlineRow && (at & 0x77) == 0x01;
+            bool wholeRow = glyphLine == underlineRow && at.underlined();
             wholeRow = wholeRow || (cursorShown && counter + c == cursorAt &&
                                     glyphLine >= cursorFirst && glyphLine <= cursorLast);
             if (wholeRow) glyph = 0xFF;
@@ -269,8 +269,9 @@ void Vga::scanout256(const ScanSetup& s) const {
     const uint8_t planeEnable = attr_.colourPlaneEnable();
     uint32_t colours256[256];
     for (int v = 0; v < 256; ++v) {
-        const int index = (attr_.palette((v >> 4) & planeEnable) & 0x0F) << 4 |
-                          (attr_.palette(v & planeEnable) & 0x0F);
+        constexpr uint8_t Low = vgareg::Attributes::PaletteLowBits;
+        const int index = (attr_.palette((v >> 4) & planeEnable) & Low) << 4 |
+                          (attr_.palette(v & planeEnable) & Low);
         colours256[v] = dacColour(index);
     }
     const int columns = std::min(s.chars, g.width / 4);

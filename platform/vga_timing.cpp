@@ -34,9 +34,7 @@ BeamTiming Vga::computeTiming() const {
     // A retrace start beyond the total would never come: the beam would run
     // on forever, and so would every wait for it. Take the last line instead.
     t.retraceStartLine = retraceStart < t.linesPerFrame ? retraceStart : t.linesPerFrame - 1;
-    // The retrace ends when the low four bits of the line counter match Vertical Retrace End.
-    const int length = (crtc_.verticalRetraceEnd() - (retraceStart & 0x0F)) & 0x0F;
-    t.retraceLines = length == 0 ? 16 : length;
+    t.retraceLines = crtc_.verticalRetraceLines();
 
     const int64_t dotsPerLine = int64_t{t.charsPerLine} * t.dotsPerChar;
     const int64_t dotsPerFrame = dotsPerLine * t.linesPerFrame;
