@@ -4,15 +4,17 @@
 # the share of one core the process takes in the menu, during transitions and
 # on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
 # phase), and the share of frames late or dropped over the whole run.
-# Targets, at the starting scale of 1x: first frame under 200 ms, at most 2%
-# of a core in the menu, 5% during transitions; at every scale at most 0.5%
-# of the frames late or dropped (a loaded machine may miss the odd one); the
-# other scales' figures are reported beside it.
-# Usage: bench/window.sh BUILD_DIR [SCALE...]   (default 1 2; PHASE_SECONDS, default 15)
+# A scale is a number for --scale, or "default" for none: the largest that
+# the 1600x1200 screen holds, 2x (a 1280x960 window).
+# Targets: during back-to-back mosaic transitions at most 1.5% of a core at
+# 1x (640x480) and 2.5% at the default scale; at most 2% in the menu at both;
+# at 1x the first frame under 200 ms; at every scale at most 0.5% of the
+# frames late or dropped (a loaded machine may miss the odd one).
+# Usage: bench/window.sh BUILD_DIR [SCALE...]   (default: 1 default; PHASE_SECONDS, default 15)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 scales=("${@:2}")
-[ ${#scales[@]} -gt 0 ] || scales=(1 2)
+[ ${#scales[@]} -gt 0 ] || scales=(1 default)
 seconds=${PHASE_SECONDS:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 vellorum="$build/vellorum"
@@ -66,6 +68,12 @@ measure() {
 # One scale: the first frame, then the three phases of one run.
 run_scale() {
     local scale=$1 first_us first_ms menu transitions text window exit_status late late_pct emulated firsts mark run
+    local size=(--scale "$scale") label="${scale}x" geometry limit=""
+    [ "$scale" = default ] && size=() && label="the default scale"
+    case $scale in
+    1) limit=1.5 ;;
+    default) limit=2.5 ;;
+    esac
     # --- Start to the first presented frame: the median of five starts.
     firsts=()
     for run in 1 2 3 4 5; do
@@ -73,7 +81,7 @@ run_scale() {
         rm -f "$mark" "$mark.start"
         VELLORUM_FIRST_PRESENT_FILE="$mark" LD_PRELOAD="$work/first_present.so" \
             bash -c 'date +%s%N >"$0.start"; exec "$@"' "$mark" \
-            "$vellorum" --no-sound --scale "$scale" -C "$sample" >/dev/null 2>&1 &
+            "$vellorum" --no-sound "${size[@]}" -C "$sample" >/dev/null 2>&1 &
         pid=$!
         for _ in $(seq 200); do [ -s "$mark" ] && break; sleep 0.02; done
         kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
@@ -83,11 +91,12 @@ run_scale() {
     first_us=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
 
     # --- CPU share in each phase of one run.
-    "$vellorum" --no-sound --scale "$scale" --stats -C "$sample" >"$work/run.out" 2>"$work/run.err" &
+    "$vellorum" --no-sound "${size[@]}" --stats -C "$sample" >"$work/run.out" 2>"$work/run.err" &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vellorum$' | head -n1)
     [ -n "$window" ] || { echo "window: no window appeared" >&2; cat "$work/run.err" >&2; exit 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null
+    geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')
     xdotool mousemove --window "$window" 10 10
     sleep 0.5
 
@@ -122,25 +131,27 @@ run_scale() {
     emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/run.err")
     first_ms=$(awk -v u="$first_us" 'BEGIN { printf "%.1f", u / 1000 }')
     late_pct=$(late_share "$late" "$emulated")
-    printf 'window host at %dx under Xvfb, no sound (%s s a phase)\n' "$scale" "$seconds"
+    printf 'window host at %s (%s) under Xvfb, no sound (%s s a phase)\n' "$label" "${geometry:-?}" "$seconds"
     printf '  start to first presented frame  %6s ms   (target < 200)\n' "$first_ms"
     printf '  menu                            %6s %%    (target <= 2)\n' "$menu"
-    printf '  transitions                     %6s %%    (target <= 5)\n' "$transitions"
+    printf '  mosaic transitions              %6s %%    (target <= %s)\n' "$transitions" "${limit:-none}"
     printf '  text page                       %6s %%\n' "$text"
     printf '  frames emulated %s, late or dropped %s (%s%%, target <= 0.5), exit status %s\n' \
         "${emulated:-?}" "${late:-?}" "$late_pct" "$exit_status"
 
-    local at="window host ${scale}x"
+    local at="window host at $label"
     figure "$at: frames late or dropped" "$late_pct" "% of frames" "<=" 0.5 || status=1
     figure "$at: exit status" "$exit_status" "" "==" 0 || status=1
-    if [ "$scale" -eq 1 ]; then # the other targets hold for the starting scale
+    if [ "$scale" = 1 ]; then # the first frame's target holds for the starting scale
         figure "$at: start to the first presented frame" "$first_ms" ms "<" 200 || status=1
-        figure "$at: menu" "$menu" "% of a core" "<=" 2 || status=1
-        figure "$at: transitions" "$transitions" "% of a core" "<=" 5 || status=1
     else
         figure "$at: start to the first presented frame" "$first_ms" ms
-        figure "$at: menu" "$menu" "% of a core"
-        figure "$at: transitions" "$transitions" "% of a core"
+    fi
+    figure "$at: menu" "$menu" "% of a core" "<=" 2 || status=1
+    if [ -n "$limit" ]; then
+        figure "$at: mosaic transitions" "$transitions" "% of a core" "<=" "$limit" || status=1
+    else
+        figure "$at: mosaic transitions" "$transitions" "% of a core"
     fi
     figure "$at: text page" "$text" "% of a core"
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -14,7 +18,61 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     return (redBlue & 0xFF00FF) | (green & 0x00FF00);
 }
 
+// Each of `count` pixels `factor` times over.
+void repeatPixels(const uint32_t* __restrict row, int count, int factor, uint32_t* __restrict out) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (factor == 2) {
+        for (; x + 4 <= count; x += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x),
+                             _mm_unpacklo_epi32(four, four));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4),
+                             _mm_unpackhi_epi32(four, four));
+        }
+    } else if (factor == 4) {
+        for (; x + 4 <= count; x += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i* at = reinterpret_cast<__m128i*>(out + 4 * x);
+            _mm_storeu_si128(at, _mm_shuffle_epi32(four, 0x00));
+            _mm_storeu_si128(at + 1, _mm_shuffle_epi32(four, 0x55));
+            _mm_storeu_si128(at + 2, _mm_shuffle_epi32(four, 0xAA));
+            _mm_storeu_si128(at + 3, _mm_shuffle_epi32(four, 0xFF));
+        }
+    }
+#endif
+    uint32_t* at = out + static_cast<size_t>(x) * factor;
+    for (; x < count; ++x)
+        for (int k = 0; k < factor; ++k)
+            *at++ = row[x];
+}
+
 } // namespace
+
+// The window's pixels are read by the display server, not by us again:
+// stores that bypass the cache leave it to what is read next.
+void Scaler::storeRow(uint32_t* __restrict out, const uint32_t* __restrict row, int width) {
+#if defined(__SSE2__)
+    int x = 0;
+    for (; x < width && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
+        out[x] = row[x];
+    for (; x + 4 <= width; x += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+    for (; x < width; ++x)
+        out[x] = row[x];
+    streamed_ = true;
+#else
+    std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
+#endif
+}
+
+void Scaler::finishStores() {
+#if defined(__SSE2__)
+    if (streamed_) _mm_sfence();
+#endif
+    streamed_ = false;
+}
 
 Rect fitFourByThree(int width, int height) {
     Rect rect;
@@ -81,9 +139,10 @@ Scaler::Rows Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHe
     prepare(columns_, sourceWidth, width);
     prepare(rows_, sourceHeight, height);
     blendedRow_.resize(static_cast<size_t>(sourceWidth));
+    wideRow_.resize(static_cast<size_t>(width));
 
     const Tap* lastRowTap = nullptr;
-    uint32_t* previous = nullptr;
+    const uint32_t* made = nullptr; // the target row last made, to repeat
     for (int y = 0; y < height; ++y) {
         uint32_t* out = target + static_cast<size_t>(y) * pitch;
         const Tap& rowTap = rows_.taps[y];
@@ -93,55 +152,42 @@ Scaler::Rows Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHe
             continue;
         written.first = std::min(written.first, y);
         written.end = y + 1;
-        if (lastRowTap != nullptr && rowTap == *lastRowTap) {
-            std::memcpy(out, previous, static_cast<size_t>(width) * sizeof(uint32_t));
-            previous = out;
-            continue;
+        if (lastRowTap == nullptr || !(rowTap == *lastRowTap)) {
+            lastRowTap = &rowTap;
+            made = makeRow(source, sourceWidth, rowTap, width);
         }
-        lastRowTap = &rowTap;
-        previous = out;
-
-        const uint32_t* row = source + static_cast<size_t>(rowTap.first) * sourceWidth;
-        if (rowTap.weight != 0) {
-            const uint32_t* below = source + static_cast<size_t>(rowTap.second) * sourceWidth;
-            for (int x = 0; x < sourceWidth; ++x)
-                blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
-            row = blendedRow_.data();
-        }
-
-        switch (columns_.wholeFactor) {
-        case 1:
-            std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
-            break;
-        case 2:
-            for (int x = 0; x < sourceWidth; ++x)
-                out[2 * x] = out[2 * x + 1] = row[x];
-            break;
-        case 4: // the photo screen in a 2x window
-            for (int x = 0; x < sourceWidth; ++x)
-                out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = out[4 * x + 3] = row[x];
-            break;
-        case 0:
-            for (int x = 0; x < width; ++x) {
-                const Tap& tap = columns_.taps[x];
-                out[x] = tap.weight == 0 ? row[tap.first]
-                                         : blend(row[tap.first], row[tap.second], tap.weight);
-            }
-            break;
-        default: {
-            const int factor = columns_.wholeFactor;
-            uint32_t* at = out;
-            for (int x = 0; x < sourceWidth; ++x) {
-                uint32_t pixel = row[x];
-                for (int k = 0; k < factor; ++k)
-                    *at++ = pixel;
-            }
-            break;
-        }
-        }
+        storeRow(out, made, width);
     }
+    finishStores();
     if (written.end == 0) written.first = 0;
     return written;
+}
+
+const uint32_t* Scaler::makeRow(const uint32_t* source, int sourceWidth, const Tap& rowTap,
+                                int width) {
+    const uint32_t* row = source + static_cast<size_t>(rowTap.first) * sourceWidth;
+    if (rowTap.weight != 0) {
+        const uint32_t* below = source + static_cast<size_t>(rowTap.second) * sourceWidth;
+        for (int x = 0; x < sourceWidth; ++x)
+            blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
+        row = blendedRow_.data();
+    }
+    uint32_t* out = wideRow_.data();
+    switch (columns_.wholeFactor) {
+    case 1:
+        return row;
+    case 0:
+        for (int x = 0; x < width; ++x) {
+            const Tap& tap = columns_.taps[x];
+            out[x] = tap.weight == 0 ? row[tap.first]
+                                     : blend(row[tap.first], row[tap.second], tap.weight);
+        }
+        break;
+    default:
+        repeatPixels(row, sourceWidth, columns_.wholeFactor, out);
+        break;
+    }
+    return out;
 }
 
 } // namespace host

@@ -55,10 +55,17 @@ class Scaler {
         int wholeFactor = 0; // set when every tap is plain repetition
     };
     static void prepare(Axis& axis, int from, int to);
+    // The target row for `rowTap`, `width` pixels (the source row itself
+    // when nothing changes it).
+    const uint32_t* makeRow(const uint32_t* source, int sourceWidth, const Tap& rowTap, int width);
+    void storeRow(uint32_t* out, const uint32_t* row, int width);
+    void finishStores();
 
     Axis columns_;
     Axis rows_;
     std::vector<uint32_t> blendedRow_;
+    std::vector<uint32_t> wideRow_;
+    bool streamed_ = false;
 };
 
 } // namespace host

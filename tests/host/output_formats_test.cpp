@@ -207,7 +207,7 @@ TEST(Scaler, WholeScalesRepeatPixelsExactly) {
     std::vector<uint32_t> source(w * h);
     for (int i = 0; i < w * h; ++i)
         source[i] = 0x010203u * (i + 1);
-    for (int factor : {1, 2, 3}) {
+    for (int factor : {1, 2, 3, 4}) {
         const int pitch = w * factor + 7; // rows of the target are wider than the picture
         std::vector<uint32_t> target(static_cast<size_t>(pitch) * h * factor, 0xDEADBEEF);
         Scaler scaler;
