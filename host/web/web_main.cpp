@@ -1,12 +1,17 @@
 // vellorum in a browser page: waits for the page to name the folder of a
 // report (and a key script), runs the program on it, and waits again. A new
 // request ends the run in progress at its next retrace.
+#include "data/data_set.h"
+#include "data/photo_record.h"
+#include "data/tables.h"
 #include "host/report_data.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
 #include <emscripten.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 // clang-format off
@@ -34,6 +39,23 @@ bool host::webStopWanted() {
 }
 
 extern "C" {
+
+// What the page needs to know of the files it hands over: the names the
+// program opens them by, the size of one photo record, and the bytes a data
+// chunk begins with.
+EMSCRIPTEN_KEEPALIVE const char* vellorum_photo_file() {
+    return programPhotoFile;
+}
+EMSCRIPTEN_KEEPALIVE const char* vellorum_module_file() {
+    return data::ModuleFileName;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t vellorum_record_bytes() {
+    return data::PhotoRecordBytes;
+}
+EMSCRIPTEN_KEEPALIVE const char* vellorum_chunk_magic() {
+    static const std::string magic(std::begin(data::ChunkMagic), std::end(data::ChunkMagic));
+    return magic.c_str();
+}
 
 // Starts the program in `directory` with this key script (may be empty).
 // Returns "" or, for a script with a bad token, what is wrong with it.

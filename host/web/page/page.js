@@ -4,12 +4,13 @@
 'use strict';
 
 (function () {
-  const PhotoFile = 'report.vlt';
-  const ModuleFile = 'amu-liz.mod';
-  // A report holds at least one photo record of this many bytes, or starts
-  // with its data chunk when it has no photos of its own.
-  const RecordBytes = 64778;
-  const ChunkMagic = 'VLTDATA\x1a';
+  // The sample report and its tune, beside the page.
+  const SampleReport = 'report.vlt';
+  const SampleTune = 'amu-liz.mod';
+  // What the program says of its files once it is loaded: the names it
+  // opens them by, and what a report starts with: a photo record of
+  // recordBytes, or the data chunk's magic when it has no photos of its own.
+  const programFiles = { photo: '', tune: '', recordBytes: 0, chunkMagic: '' };
   // Sound frames the output keeps queued before it plays: about 23 ms, as
   // the window host's device buffer.
   const SoundBufferFrames = 1024;
@@ -283,21 +284,23 @@
     let reportBytes, tuneBytes;
     try {
       reportBytes = await readFile(report);
-      tuneBytes = tune ? await readFile(tune) : module.FS.readFile('/sample/' + ModuleFile);
+      tuneBytes = tune ? await readFile(tune)
+                       : module.FS.readFile('/sample/' + programFiles.tune);
     } catch (error) {
       say('The file could not be read: ' + error.message + '.', 'error');
       return;
     }
-    const magic = String.fromCharCode.apply(null, reportBytes.subarray(0, ChunkMagic.length));
-    if (reportBytes.length < RecordBytes && magic !== ChunkMagic) {
+    const magic = String.fromCharCode.apply(
+        null, reportBytes.subarray(0, programFiles.chunkMagic.length));
+    if (reportBytes.length < programFiles.recordBytes && magic !== programFiles.chunkMagic) {
       say(report.name + ' is not a report: it holds ' + reportBytes.length +
           ' bytes, less than one photo.', 'error');
       return;
     }
     const dir = '/report-' + ++drops;
     module.FS.mkdir(dir);
-    module.FS.writeFile(dir + '/' + PhotoFile, reportBytes);
-    module.FS.writeFile(dir + '/' + ModuleFile, tuneBytes);
+    module.FS.writeFile(dir + '/' + programFiles.photo, reportBytes);
+    module.FS.writeFile(dir + '/' + programFiles.tune, tuneBytes);
     say('Showing ' + report.name + (tune ? ' with ' + tune.name : '') + '.');
     start(dir, '');
   }
@@ -404,8 +407,8 @@
       say('This browser cannot run WebAssembly, which the report needs.', 'error');
       return;
     }
-    const files = Promise.all([fetchBytes(PhotoFile), fetchBytes(ModuleFile)]);
-    files.catch(function () {});
+    const samples = Promise.all([fetchBytes(SampleReport), fetchBytes(SampleTune)]);
+    samples.catch(function () {});
     try {
       module = await createVellorum({
         page: page,
@@ -417,9 +420,13 @@
           '.', 'error');
       return;
     }
+    programFiles.photo = module.UTF8ToString(module._vellorum_photo_file());
+    programFiles.tune = module.UTF8ToString(module._vellorum_module_file());
+    programFiles.recordBytes = module._vellorum_record_bytes();
+    programFiles.chunkMagic = module.UTF8ToString(module._vellorum_chunk_magic());
     let sample;
     try {
-      sample = await files;
+      sample = await samples;
     } catch (error) {
       say('The sample report could not be loaded (' + error.message + '). Open a report of ' +
           'your own with the button below.', 'error');
@@ -427,8 +434,8 @@
       return;
     }
     module.FS.mkdir('/sample');
-    module.FS.writeFile('/sample/' + PhotoFile, sample[0]);
-    module.FS.writeFile('/sample/' + ModuleFile, sample[1]);
+    module.FS.writeFile('/sample/' + programFiles.photo, sample[0]);
+    module.FS.writeFile('/sample/' + programFiles.tune, sample[1]);
     const script = new URLSearchParams(location.search).get('keys') || '';
     if (start('/sample', script))
       say(script ? 'Playing the key script from the address.'
