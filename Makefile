@@ -8,6 +8,7 @@ JOBS     ?= $(shell nproc)
 CMAKE    ?= cmake
 GEN      := -G Ninja
 RUNARGS  ?=
+VIDEOARGS ?=
 WEBBUILD ?= $(BUILD)/web-build
 WEBOUT   ?= $(BUILD)/web
 PORT     ?= 8000
@@ -88,9 +89,10 @@ fuzz:
 	@bash scripts/install-deps.sh fuzz
 	@bash scripts/fuzz.sh
 
+# VIDEOARGS: the recorder's options, as --cfr for a constant frame rate.
 video: build
 	@bash scripts/install-deps.sh video
-	@bash tools/record/make_video.sh $(BUILD)
+	@bash tools/record/make_video.sh $(BUILD) $(VIDEOARGS)
 
 # The package, then lintian on it: an error fails the target.
 deb: build

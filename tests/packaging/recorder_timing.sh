@@ -3,7 +3,10 @@
 # the three screen modes (text mode at about 70 Hz, the menu at 59.94 Hz, the
 # photo screen at about 59.7 Hz) every picture of the MP4 starts when the
 # machine's frame log says, the video lasts as long as its frames, the sound
-# as long as the video, and every mode shows at 4:3.
+# as long as the video, and every mode shows at 4:3; the recorder says how
+# far the encoding has got; with --cfr the same run comes out at a constant
+# 60 frames a second, as long as before; and make video's tour script runs
+# the program to its end.
 #   recorder_timing.sh SOURCE_DIR VELLORUM SAMPLE_DIR WORK_DIR   (exit 77: no ffmpeg)
 set -uo pipefail
 src=$1 vellorum=$2 sample=$3 work=$4
@@ -75,6 +78,32 @@ awk -v v="$video" -v a="$audio" -v want="$(value video_seconds)" -v wav="$wav" -
 # 4:3 whatever the mode: square pixels in a 4:3 picture.
 geometry=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,sample_aspect_ratio -of csv=p=0 "$work/run.mp4")
 [ "$geometry" = "960,720,1:1" ] || fail "picture geometry $geometry, not 960x720 with square pixels"
+
+grep -q '^record: encoding 100%' "$work/record.err" || fail "no progress said while encoding: $(cat "$work/record.err")"
+
+# --cfr: the same run at a constant 60 frames a second, every packet 1/60 s
+# after the one before, as long as the frames and the sound.
+bash "$src/tools/record/record.sh" --vellorum "$vellorum" -o "$work/cfr.mp4" --work "$work/cfr" \
+  --hold 0.5 --preset ultrafast --cfr -- -C "$sample" --keys "$keys" 2>"$work/cfr.err" ||
+  { cat "$work/cfr.err"; fail "the recorder failed with --cfr"; }
+cfr_rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate -of csv=p=0 "$work/cfr.mp4")
+[ "$cfr_rate" = "60/1,60/1" ] || fail "--cfr: frame rates $cfr_rate, not 60/1"
+ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$work/cfr.mp4" | sort -g |
+  awk 'NR > 1 { d = $1 - p; if (d < 1 / 60 - 1e-5 || d > 1 / 60 + 1e-5) uneven++ } { p = $1 }
+       END { if (uneven) { printf "FAIL: --cfr: %d packets not 1/60 s after the one before\n", uneven; exit 1 } }' || status=1
+cfr_video=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/cfr.mp4")
+cfr_audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/cfr.mp4")
+awk -v v="$cfr_video" -v a="$cfr_audio" -v want="$(awk '$1 == "video_seconds" { print $2 }' "$work/cfr.mp4.timeline")" '
+  function abs(x) { return x < 0 ? -x : x }
+  BEGIN { if (abs(v - want) >= 1 / 60 || abs(a - want) >= 1 / 60) {
+    printf "FAIL: --cfr: video %.6f s, sound %.6f s, the frames %.6f s\n", v, a, want; exit 1 } }' || status=1
+
+# make video's tour: a script from the sample's own folder that goes through
+# every row and ends the program itself (0), not by running out (3).
+bash "$src/tools/record/tour.sh" "$src" >"$work/tour.keys" 2>"$work/tour.err" || { cat "$work/tour.err"; fail "tour.sh failed"; }
+"$vellorum" --headless -C "$sample" --keys-file "$work/tour.keys" >/dev/null 2>"$work/tour.run.err"
+tour_status=$?
+[ "$tour_status" -eq 0 ] || fail "the tour of make video ends with status $tour_status: $(head -3 "$work/tour.run.err")"
 
 [ $status -eq 0 ] && echo "recorder: $packets pictures on time (worst ${worst} s) for $frames frames at 70 / 59.94 / 59.7 Hz: $text / $menu / $photo"
 exit $status

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # `make video`: records the full tour of the sample report into
 # BUILD/vellorum-tour.mp4, with the music, and says how long picture and
-# sound run.
+# sound run. Options after BUILD_DIR go to the recorder (record.sh --help),
+# for instance --cfr for a constant 60 frames a second
+# (make video VIDEOARGS=--cfr).
 #
-#   tools/record/make_video.sh BUILD_DIR
+#   tools/record/make_video.sh BUILD_DIR [RECORDER_OPTION...]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+shift $(($# > 0 ? 1 : 0))
 here=$(cd "$(dirname "$0")" && pwd)
 out=$build/vellorum-tour.mp4
 work=$build/vellorum-tour.work
@@ -15,7 +18,7 @@ done
 command -v ffmpeg >/dev/null || { echo "make_video: ffmpeg is missing (scripts/install-deps.sh video)" >&2; exit 1; }
 
 bash "$here/tour.sh" "$here/../.." >"$build/vellorum-tour.keys"
-bash "$here/record.sh" --vellorum "$build/vellorum" -o "$out" --hold 4 --work "$work" -- \
+bash "$here/record.sh" --vellorum "$build/vellorum" -o "$out" --hold 4 --work "$work" "$@" -- \
   -C "$build/sample" --keys-file "$build/vellorum-tour.keys"
 rm -rf "$work"
 

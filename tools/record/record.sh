@@ -27,6 +27,15 @@
 #                    temporary folder, removed at the end)
 #   --crf N          x264 quality (default 18)
 #   --preset NAME    x264 preset (default medium)
+#   --cfr            constant frame rate: the pictures sampled at --fps, a
+#                    frame repeated or left out wherever the machine's rate
+#                    differs, for editors that take no variable rate (by
+#                    default each frame keeps its own time)
+#   --fps RATE       the rate --cfr gives, as 60, 59.94 or 60000/1001
+#                    (default 60)
+#
+# While encoding it says how far it has got on standard error: one line
+# rewritten in place on a terminal, a line every tenth of the way elsewhere.
 #
 # Besides the MP4 it writes OUT.mp4.timeline: the number of frames of the run,
 # the number of pictures in the video (the frames that last at least a
@@ -36,7 +45,7 @@ set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit "${1:-2}"; }
 
-out='' vellorum=vellorum size=960x720 hold=0 work='' crf=18 preset=medium
+out='' vellorum=vellorum size=960x720 hold=0 work='' crf=18 preset=medium cfr=0 fps=60
 while [ $# -gt 0 ]; do
   case "$1" in
     -o) out=$2; shift 2 ;;
@@ -46,6 +55,8 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --crf) crf=$2; shift 2 ;;
     --preset) preset=$2; shift 2 ;;
+    --cfr) cfr=1; shift ;;
+    --fps) fps=$2; shift 2 ;;
     -h|--help) usage 0 ;;
     --) shift; break ;;
     *) echo "record: unknown option '$1'" >&2; usage ;;
@@ -58,6 +69,10 @@ if [ $((width * 3)) -ne $((height * 4)) ] || [ $((width % 4)) -ne 0 ]; then
   echo "record: --size must be 4:3 with a width divisible by 4 (e.g. 640x480, 960x720)" >&2; exit 2
 fi
 [[ "$hold" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "record: bad --hold '$hold'" >&2; exit 2; }
+if ! [[ "$fps" =~ ^[0-9]+([.][0-9]+|/[0-9]+)?$ ]] || ! awk -v r="$fps" 'BEGIN {
+      n = split(r, q, "/"); v = n == 2 ? (q[2] > 0 ? q[1] / q[2] : 0) : r + 0; exit !(v >= 1 && v <= 1000) }'; then
+  echo "record: bad --fps '$fps' (a rate from 1 to 1000, as 60, 59.94 or 60000/1001)" >&2; exit 2
+fi
 for tool in ffmpeg "$vellorum"; do
   command -v "$tool" >/dev/null || { echo "record: $tool not found" >&2; exit 1; }
 done
@@ -124,18 +139,38 @@ count=$(awk '$1 == "frames" { print $2 }' "$out.timeline")
 #    filter takes it to the output size; colours in BT.709 as players expect.
 #    No B-frames: with them the MP4 track length comes from the decode order
 #    and falls short of the last frame's hold.
-echo "record: encoding $count frames, ${total} s, to $out" >&2
 filter="scale=w='trunc($((width * 2))/iw)*iw':h='trunc($((height * 2))/ih)*ih':flags=neighbor"
 filter+=",scale=${width}:${height}:flags=area:out_color_matrix=bt709:out_range=tv,setsar=1,format=yuv420p"
-ffmpeg -hide_banner -loglevel error -y \
+if [ "$cfr" = 1 ]; then
+  # Each output frame shows the picture on screen at its start.
+  echo "record: encoding $count frames, ${total} s, at a constant $fps frames a second, to $out" >&2
+  filter="fps=$fps:round=down,$filter"
+  timing=(-fps_mode cfr -r "$fps")
+else
+  echo "record: encoding $count frames, ${total} s, to $out" >&2
+  timing=(-fps_mode passthrough -enc_time_base:v 1:1000000 -video_track_timescale 1000000)
+fi
+# ffmpeg's progress report on its standard output, said as a share of the
+# video's length.
+progress() {
+  awk -v total="$total" -v tty="$([ -t 2 ] && echo 1 || echo 0)" '
+    function say(pct, s) {
+      if (tty) printf "\rrecord: encoding %3d%% (%.1f of %.1f s)", pct, s, total > "/dev/stderr"
+      else if (pct >= shown + 10 || pct == 100) { printf "record: encoding %3d%% (%.1f of %.1f s)\n", pct, s, total > "/dev/stderr"; shown = pct - pct % 10 }
+      fflush("/dev/stderr")
+    }
+    BEGIN { shown = 0 }
+    /^out_time_us=[0-9]+$/ { s = substr($0, 13) / 1e6; pct = total > 0 ? int(100 * s / total) : 0; if (pct > 99) pct = 99; if (pct != last) say(last = pct, s) }
+    $0 == "progress=end" { say(100, total); if (tty) printf "\n" > "/dev/stderr" }'
+}
+ffmpeg -hide_banner -loglevel error -nostats -progress pipe:1 -y \
   -f concat -safe 0 -i "$work/frames.ffconcat" \
   -i "$work/sound.wav" \
   -map 0:v:0 -map 1:a:0 \
-  -vf "$filter" -fps_mode passthrough -enc_time_base:v 1:1000000 \
+  -vf "$filter" "${timing[@]}" \
   -c:v libx264 -preset "$preset" -crf "$crf" -tune animation -bf 0 \
   -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
-  -video_track_timescale 1000000 \
   -af "apad=whole_dur=$total" -c:a aac -b:a 192k \
   -movflags +faststart \
-  "$out"
+  "$out" </dev/null | progress
 echo "record: wrote $out" >&2

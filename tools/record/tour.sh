@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints the key script of a full tour of the report: music at port 220h,
 # then every menu row from the top, each slide show photo by photo and each
-# text page by page, and Esc at the end. The photo lists and the texts are
-# read from the sources, so the tour follows them when they change.
+# text page by page, and Esc at the end. The rows, their photo lists and the
+# texts are read from the sample report's folder (data/menu.txt and
+# data/texts/), so the tour follows them when they change.
 #
 #   tools/record/tour.sh [SOURCE_DIR] > tour.keys
 #
@@ -10,8 +11,11 @@
 # photo and page in a recording, short enough to keep it to a few minutes.
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
-tables=$src/data/tables.h
-[ -r "$tables" ] || { echo "tour: cannot read $tables" >&2; exit 1; }
+menu=$src/data/menu.txt
+[ -r "$menu" ] || { echo "tour: cannot read $menu" >&2; exit 1; }
+# The row the menu starts on.
+first_row=$(sed -n 's/.*InitialMenuSelection *= *\([0-9][0-9]*\).*/\1/p' "$src/shell/shell.h")
+[ -n "$first_row" ] || { echo "tour: no InitialMenuSelection in $src/shell/shell.h" >&2; exit 1; }
 
 photo_hold=150 # after a photo key: the 49-frame transition, then the photo
 first_hold=180 # after Enter: the menu fades out, the first photo resolves
@@ -19,40 +23,41 @@ page_hold=240  # a text page
 menu_hold=60   # back in the menu: it is drawn and fades in
 move_hold=20   # between menu moves
 
-# The photo lists one behind the other, each with the menu row it belongs to
-# ("28, 29, 30, 38, 0xFF,   // row 0"): "row count" lines.
-lists=$(sed -n '/PhotoLists\[/,/};/p' "$tables" | awk '
-  /\/\/ row [0-9]+/ {
-    line = $0; sub(/\/\/.*/, "", line)
-    n = gsub(/(0x[0-9A-Fa-f]+|[0-9]+)/, "&", line) - 1   # the entries before 0xFF
-    row = $0; sub(/.*\/\/ row /, "", row); sub(/[^0-9].*/, "", row)
-    print row, n
-  }')
-[ -n "$lists" ] || { echo "tour: no photo lists found in $tables" >&2; exit 1; }
-
-# The text rows and their sources, in menu order.
-declare -A text_of=([6]=credits.txt [7]=results.txt [8]=report.txt [9]=greetings.txt [10]=about.txt)
-
-photos_in_row() { awk -v r="$1" '$1 == r { print $2; found = 1 } END { if (!found) print 0 }' <<<"$lists"; }
+# One line a menu row, top first: "photos N", "text FILE" or "none". Comment
+# lines are no rows; an empty line is an empty row.
+rows=$(awk '
+  /^#/ { next }
+  {
+    action = "none"
+    if (index($0, "|")) {
+      split(substr($0, index($0, "|") + 1), word, " ")
+      if (word[1] == "photos") { n = 0; for (i = 2; i in word; i++) n++; action = "photos " n }
+      else if (word[1] == "text") action = "text " word[2]
+    }
+    print action
+  }' "$menu")
+[ -n "$rows" ] || { echo "tour: no menu rows in $menu" >&2; exit 1; }
+count=$(wc -l <<<"$rows")
 
 echo "# A full tour of the report, made by tools/record/tour.sh."
 echo "wait:90 2 # the banner, then music with the card at port 220h"
 echo "wait:$menu_hold"
-# The menu starts on row 6; go to the top.
-for _ in 1 2 3 4 5 6; do echo "Up wait:$move_hold"; done
-for row in $(seq 0 24); do
-  photos=$(photos_in_row "$row")
-  if [ "$photos" -gt 0 ]; then
-    echo "Enter wait:$first_hold # row $row: $photos photos"
-    for _ in $(seq 2 "$photos"); do echo "Equals wait:$photo_hold"; done
+# From the row the menu starts on to the top.
+for _ in $(seq 1 "$first_row"); do echo "Up wait:$move_hold"; done
+row=0
+while read -r kind what; do
+  if [ "$kind" = photos ] && [ "$what" -gt 0 ]; then
+    echo "Enter wait:$first_hold # row $row: $what photos"
+    for _ in $(seq 2 "$what"); do echo "Equals wait:$photo_hold"; done
     echo "Esc wait:$menu_hold"
-  elif [ -n "${text_of[$row]:-}" ]; then
-    lines=$(wc -l <"$src/data/texts/${text_of[$row]}")
-    echo "Enter wait:$page_hold # row $row: ${text_of[$row]}, $lines lines"
+  elif [ "$kind" = text ]; then
+    lines=$(wc -l <"$src/data/texts/$what")
+    echo "Enter wait:$page_hold # row $row: $what, $lines lines"
     # 25 lines a page; Down turns the page while more lines follow.
     for _ in $(seq 1 $((lines / 25))); do echo "Down wait:$page_hold"; done
     echo "Esc wait:$menu_hold"
   fi
-  [ "$row" -lt 24 ] && echo "Down wait:$move_hold"
-done
+  row=$((row + 1))
+  [ "$row" -lt "$count" ] && echo "Down wait:$move_hold"
+done <<<"$rows"
 echo "Esc # leave: the exit screen"
