@@ -368,6 +368,26 @@ TEST_F(ReportFolder, AFramingWordItDoesNotKnowIsAFaultOfItsLine) {
             << o.err;
 }
 
+TEST_F(ReportFolder, BuildNeverWritesOverOneOfTheFoldersSources) {
+    const fs::path report = smallReport(3);
+    // What build reads, wherever it is in the folder; each stays as it was.
+    for (const char* source : {"menu.txt", "texts/notes.txt", "photos/b.png"}) {
+        const std::string before = slurp(report / source);
+        const Outcome o =
+            vlt("build -q '" + report.string() + "' -o '" + (report / source).string() + "'");
+        EXPECT_EQ(o.status, 1) << source;
+        EXPECT_NE(o.err.find((report / source).string() + ": is also an input"), std::string::npos)
+            << o.err;
+        EXPECT_EQ(slurp(report / source), before) << source;
+    }
+    // A report kept beside them is no source: built, then built again over itself.
+    for (int time = 0; time < 2; ++time) {
+        const Outcome o =
+            vlt("build -q '" + report.string() + "' -o '" + (report / "report.vlt").string() + "'");
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+}
+
 TEST_F(ReportFolder, NewRefusesAFolderThatHoldsAnything) {
     spit(dir / "old" / "keep.txt", "mine");
     const Outcome o = vlt("new '" + (dir / "old").string() + "'");

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -620,6 +621,101 @@ TEST_F(VltTool, BadPicturesAreRefusedNamingTheFile) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.vlt"));
     }
+}
+
+// A large picture in a small file: an 8-bit grey PNG, each row one shade,
+// black at the top to white at the bottom.
+std::string greyGradientPng(std::uint32_t width, std::uint32_t height) {
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string idat, row(width + 1, '\0');
+    char out[1 << 16];
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) std::fill(row.begin() + 1, row.end(), char(y * 255 / (height - 1)));
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string out;
+        for (int k = 3; k >= 0; --k)
+            out += char(data.size() >> (8 * k));
+        const std::string body = type + data;
+        out += body;
+        const auto crc = crc32(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+        for (int k = 3; k >= 0; --k)
+            out += char(crc >> (8 * k));
+        return out;
+    };
+    std::string ihdr;
+    for (const std::uint32_t v : {width, height})
+        for (int k = 3; k >= 0; --k)
+            ihdr += char(v >> (8 * k));
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5); // 8 bits, grey
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+           chunk("IEND", "");
+}
+
+TEST_F(VltTool, OutOfMemoryNamesThePictureAndNeverPacksAWrongOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+    // 14000x14000 needs some 100 MB of address space beside the libraries
+    // while it is decoded. Under a limit of the address space a pack either
+    // gives the record it gives without one or says that memory ran out,
+    // naming the picture: never a record of rows the decoder could not fill
+    // (here near 200 MB), never a message of the libraries' own.
+    spit(dir / "big.png", greyGradientPng(14000, 14000));
+    fs::create_directories(dir / "three");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        fs::copy_file(dir / "big.png", dir / "three" / name);
+    const Outcome whole = vlt({"pack", "-q", (dir / "big.png").string(), "-o", "-"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(whole.out.size(), vlt::RecordSize);
+    struct Case {
+        int limitKilobytes;
+        const char* input;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {150'000, "big.png", {"-j", "1"}},
+        {190'000, "big.png", {"-j", "1"}},
+        {200'000, "big.png", {"-j", "1"}},
+        {210'000, "big.png", {"-j", "1"}},
+        {250'000, "big.png", {"-j", "1"}},
+        {200'000, "three", {}},
+        {400'000, "three", {}},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limitKilobytes) + " KB, " + c.input);
+        std::vector<std::string> args{"pack", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {(dir / c.input).string(), "-o", "-"});
+        const Outcome r = vlt(args, "ulimit -v " + std::to_string(c.limitKilobytes) + "; ");
+        if (r.status == 0) {
+            const std::size_t records = std::string(c.input) == "three" ? 3 : 1;
+            ASSERT_EQ(r.out.size(), records * vlt::RecordSize);
+            for (std::size_t n = 0; n < records; ++n)
+                EXPECT_EQ(r.out.substr(n * vlt::RecordSize, vlt::RecordSize).substr(10),
+                          whole.out.substr(10))
+                    << "record " << n + 1 << " is not the picture";
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string named = std::string(c.input) == "three" ? "three/a.png" : c.input;
+        EXPECT_EQ(r.err, "vlt: " + (dir / named).string() + ": out of memory\n");
+    }
+    EXPECT_GT(refused, 0) << "no limit was tight enough to be felt";
 }
 
 TEST(VltMemoryBudget, DecodesWaitWhileTheirMemoryDoesNotFit) {

@@ -98,18 +98,24 @@ struct ImageRef {
     }
 };
 
-// libvips keeps its complaints in one buffer for the whole process, and a
-// JPEG's decoder may warn only at its last rows, after libvips has handed
-// out every pixel (so fail_on misses it). Whoever empties the buffer counts
-// the JPEG warnings in it; a JPEG during whose decoding the count moved is
-// read once more by libjpeg itself, every warning fatal (jpegFault).
+// libvips keeps its complaints in one buffer for the whole process, and
+// some faults never fail the call that met them: a JPEG's decoder may warn
+// only at its last rows, after libvips has handed out every pixel (so
+// fail_on misses it), and a buffer libvips could not allocate leaves its
+// rows unfilled while the region still reports success. Whoever empties the
+// buffer counts what it held. A JPEG during whose decoding the count of
+// JPEG warnings moved is read once more by libjpeg itself, every warning
+// fatal (checkJpeg); a picture during whose decoding memory ran out is
+// refused, since its pixels cannot be trusted.
 std::atomic<std::uint64_t> jpegWarningsSeen{0};
+std::atomic<std::uint64_t> allocationFailuresSeen{0};
 
 std::string takeVipsErrors() {
     char* text = vips_error_buffer_copy();
     std::string errors = text != nullptr ? text : "";
     g_free(text);
     if (errors.find("VipsJpeg: ") != std::string::npos) ++jpegWarningsSeen;
+    if (errors.find("out of memory") != std::string::npos) ++allocationFailuresSeen;
     return errors;
 }
 
@@ -278,13 +284,14 @@ int boxShrink(std::uint64_t width, std::uint64_t height) {
 
 std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrink) {
     // The loader's and the filters' own buffers, then the shrunk picture in
-    // its copies (pipeline, upright, ours), then what cannot stream.
+    // its copies (pipeline, upright, ours) and what framing it takes (the
+    // interest of each pixel, two floats), then what cannot stream.
     const int factor = jpegShrink(size, shrink);
     const std::uint64_t width = std::uint64_t(size.width) / factor;
     const std::uint64_t height = std::uint64_t(size.height) / factor;
     const int box = boxShrink(width, height);
     const std::uint64_t held = (width / box) * (height / box);
-    return (32ull << 20) + held * 3 * 3 + size.wholeBytes;
+    return (32ull << 20) + held * (3 * 3 + 2 * 4) + size.wholeBytes;
 }
 
 namespace {
@@ -299,6 +306,7 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
     // still decodes, its lower part grey.
     const VipsFailOn failOn = format == "JPEG" ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR;
     const std::uint64_t warningsBefore = jpegWarningsSeen.load();
+    const std::uint64_t allocationFailuresBefore = allocationFailuresSeen.load();
     ImageRef image;
     VipsImage* opened = nullptr;
     if (const int factor = jpegShrink(size, shrink); factor > 1)
@@ -377,10 +385,10 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
                     to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = row[x];
         }
     }
-    if (format == "JPEG") {
-        takeVipsErrors();
-        if (jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
-    }
+    takeVipsErrors();
+    if (allocationFailuresSeen.load() != allocationFailuresBefore)
+        throw Error(name + ": out of memory");
+    if (format == "JPEG" && jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
     return out;
 }
 
@@ -437,8 +445,8 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
             size.wholeBytes = std::uint64_t(size.width) * std::uint64_t(size.height) *
                               (pngHeader->bitDepth == 16 ? 8 : 4);
         checkPictureSize(path, size);
-        const MemoryBudget::Lease lease = (budget != nullptr ? *budget : processMemoryBudget())
-                                              .take(decodingMemory(size, shrink));
+        loaded.lease = (budget != nullptr ? *budget : processMemoryBudget())
+                           .take(decodingMemory(size, shrink));
         loaded.image = decodeWithVips(name, size, shrink);
     } catch (const std::bad_alloc&) {
         throw Error(name + ": out of memory");

@@ -30,6 +30,8 @@ struct LoadedImage {
     // Set when the file is a record written by `vlt unpack` and still in the
     // palette it was written with: then it goes back unchanged.
     std::optional<Record> record;
+    // The picture's share of the memory budget, held while it is worked on.
+    MemoryBudget::Lease lease;
 };
 
 // The formats loadImage takes, for messages.
@@ -64,7 +66,8 @@ std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrin
 // orientation applied), in sRGB (an embedded colour profile applied) and
 // with any transparency laid over black. A JPEG that its decoder warns
 // about is damaged. Decoding waits for its share of `budget` (by default
-// the whole process's), so that parallel decodes never outgrow the memory.
+// the whole process's), which the result holds until it is dropped, so that
+// the photos being worked on at once never outgrow the memory.
 // Throws Error naming the file.
 LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink = {},
                       MemoryBudget* budget = nullptr);

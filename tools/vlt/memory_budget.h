@@ -44,9 +44,14 @@ class MemoryBudget {
     unsigned leases_ = 0;
 };
 
-// Half the memory this process may still use: the smaller of the system's
-// available memory and what the control group allows beyond its use.
+// Half the memory this process may still use: the smallest of the system's
+// available memory, what the control group allows beyond its use and what
+// a resource limit (ulimit -v, -d) leaves of the address space.
 std::uint64_t defaultMemoryBudget();
+
+// How many of `wanted` jobs to run at once: fewer under a limit of the
+// address space (ulimit -v, -d), where each thread's own mappings count.
+unsigned jobsWithinAddressSpace(unsigned wanted);
 
 // The budget every decode of the process shares unless told otherwise,
 // of defaultMemoryBudget() as it was at the first use.

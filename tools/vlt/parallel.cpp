@@ -1,7 +1,10 @@
 #include "vlt/parallel.h"
 
+#include "vlt/memory_budget.h"
+
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -10,7 +13,8 @@ namespace vlt {
 unsigned jobThreads(unsigned requested, std::size_t count) {
     const unsigned threads =
         requested ? requested : std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
+    return jobsWithinAddressSpace(
+        unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1))));
 }
 
 void forEachIndex(std::size_t count, unsigned threads,
@@ -22,8 +26,15 @@ void forEachIndex(std::size_t count, unsigned threads,
             if (!job(i)) stopped = true;
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t) {
+        // A thread the system will not start (a memory or process limit)
+        // leaves its share to the others.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work();
     for (auto& t : pool)
         t.join();

@@ -7,7 +7,8 @@
 namespace vlt {
 
 // How many threads a batch of `count` jobs runs on: `requested`, or one per
-// processor when it is 0, and never more than there are jobs.
+// processor when it is 0, never more than there are jobs, and fewer under
+// a limit of the address space (jobsWithinAddressSpace).
 unsigned jobThreads(unsigned requested, std::size_t count);
 
 // Calls job(i) once for every i below count, on `threads` threads (the

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 namespace vlt {
@@ -22,6 +23,20 @@ void require(liq_error status, const char* what) {
     if (status != LIQ_OK) throw Error(std::string("quantisation failed: ") + what);
 }
 
+// libimagequant runs its loops on an OpenMP team of one thread per processor.
+// Photos are quantised one per job already, and a team started under a
+// memory limit that cannot start its threads ends the process with a line
+// of its own: each job's team is this thread alone. The OpenMP runtime is
+// libimagequant's dependency, not ours, so it is looked up where it is.
+void quantiseOnThisThreadOnly() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
+}
+
 } // namespace
 
 Record quantisePhoto(const RgbImage& photo, const StripScheme& scheme,
@@ -29,6 +44,7 @@ Record quantisePhoto(const RgbImage& photo, const StripScheme& scheme,
                      const QuantiseSettings& settings) {
     if (photo.width != PhotoWidth || photo.height != PhotoHeight)
         throw Error("quantisation needs a 320x200 picture");
+    quantiseOnThisThreadOnly();
 
     std::vector<std::uint8_t> rgba(PixelCount * 4);
     for (std::size_t i = 0; i < PixelCount; ++i) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 namespace vlt {
 
@@ -55,6 +56,24 @@ void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSourc
             faults.push_back((folder / name).string() +
                              ": has no line in captions.txt; every photo needs a caption "
                              "(a photo left out of the report goes elsewhere)");
+}
+
+// Every file the folder's build may read: its texts at the top (captions,
+// menu, index, strip colours) and everything in its folders (photos/,
+// texts/, art/, fonts/, console/). A report built into the folder itself,
+// beside them, is none of these.
+std::vector<fs::path> folderSources(const fs::path& dir) {
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (it.depth() > 0 || extension == ".txt") sources.push_back(it->path());
+    }
+    return sources;
 }
 
 // Packs every photo, all of them even past a fault, so that one run names
@@ -131,11 +150,8 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
         }
     }
     // Refused before any work is done: an output that is a device, a folder
-    // or one of the photos. Until commit() the target stays as it was.
-    std::vector<fs::path> inputs;
-    for (const auto& p : photos)
-        inputs.push_back(filenames::resolve(dir, fs::path("photos") / p.file));
-    OutputFile out(output, inputs);
+    // or one of the folder's sources. Until commit() the target stays as it was.
+    OutputFile out(output, folderSources(dir));
 
     const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
     if (!faults.empty()) return faults;
@@ -159,8 +175,12 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
 void newReport(const fs::path& dir) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(dir, ec));
-    if (existed && !fs::is_directory(dir, ec))
-        throw Error(dir.string() + ": exists and is not a folder");
+    struct stat st {};
+    if (existed && ::stat(dir.c_str(), &st) != 0)
+        throw Error(dir.string() + ": is a symbolic link to nothing (" +
+                    fs::read_symlink(dir, ec).string() + ")");
+    if (existed && !S_ISDIR(st.st_mode))
+        throw Error(dir.string() + ": is " + fileKind(st.st_mode) + ", not a folder");
     if (existed && !fs::is_empty(dir, ec))
         throw Error(dir.string() + ": is not empty; vlt new starts a report in a new folder");
     try {
