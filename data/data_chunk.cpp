@@ -14,19 +14,22 @@ struct Tag {
     char name[5];
 };
 
+// The sections, each by its four-letter tag.
+namespace tag {
 constexpr Tag Title{"TITL"}, MenuPalette{"PALM"}, TextPalette{"PALT"}, GlyphFont{"GLYF"},
     CaptionFont{"CFNT"}, Labels{"LABL"}, Menu{"MENU"}, Lists{"LIST"}, Texts{"TEXT"},
     Captions{"CAPT"}, MenuBackground{"MBKG"}, Banner{"BANR"}, BottomStrip{"BSTR"},
     CaptionBackground{"CBKG"}, StartBanner{"SBAN"}, ExitScreen{"EXIT"};
+} // namespace tag
 
-constexpr const Tag* AllTags[] = {&Title,          &MenuPalette,
-                                  &TextPalette,    &GlyphFont,
-                                  &CaptionFont,    &Labels,
-                                  &Menu,           &Lists,
-                                  &Texts,          &Captions,
-                                  &MenuBackground, &Banner,
-                                  &BottomStrip,    &CaptionBackground,
-                                  &StartBanner,    &ExitScreen};
+constexpr const Tag* AllTags[] = {&tag::Title,          &tag::MenuPalette,
+                                  &tag::TextPalette,    &tag::GlyphFont,
+                                  &tag::CaptionFont,    &tag::Labels,
+                                  &tag::Menu,           &tag::Lists,
+                                  &tag::Texts,          &tag::Captions,
+                                  &tag::MenuBackground, &tag::Banner,
+                                  &tag::BottomStrip,    &tag::CaptionBackground,
+                                  &tag::StartBanner,    &tag::ExitScreen};
 constexpr int SectionCount = sizeof AllTags / sizeof AllTags[0];
 constexpr size_t SectionHeaderSize = 8;
 
@@ -195,7 +198,7 @@ bool Reader::ranged(const Tag& tag, size_t size, uint8_t lo, uint8_t hi, const c
 }
 
 bool Reader::title(std::string& out) {
-    const Body& b = body(Title);
+    const Body& b = body(tag::Title);
     if (b.bytes.empty() || b.bytes.size() > limits::MaxTitleBytes)
         return fail(b.offset - 4, "the title has " + std::to_string(b.bytes.size()) +
                                       " bytes, need 1.." + std::to_string(limits::MaxTitleBytes));
@@ -219,7 +222,7 @@ bool Reader::title(std::string& out) {
 }
 
 bool Reader::lists(std::vector<Bytes>& out) {
-    const Body& b = body(Lists);
+    const Body& b = body(tag::Lists);
     if (b.bytes.size() > limits::PhotoListBlock)
         return fail(b.offset - 4, "the photo lists take " + std::to_string(b.bytes.size()) +
                                       " bytes, room for " + std::to_string(limits::PhotoListBlock));
@@ -248,7 +251,7 @@ bool Reader::lists(std::vector<Bytes>& out) {
 }
 
 bool Reader::texts(std::vector<Bytes>& out) {
-    const Body& b = body(Texts);
+    const Body& b = body(tag::Texts);
     if (b.bytes.size() > limits::TextPageBlock)
         return fail(b.offset - 4, "the texts take " + std::to_string(b.bytes.size()) +
                                       " bytes, room for " + std::to_string(limits::TextPageBlock));
@@ -276,8 +279,8 @@ bool Reader::texts(std::vector<Bytes>& out) {
 
 bool Reader::menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>& out) {
     Bytes bytes;
-    if (!fixed(Menu, 2 * limits::Rows, bytes)) return false;
-    const size_t at = body(Menu).offset;
+    if (!fixed(tag::Menu, 2 * limits::Rows, bytes)) return false;
+    const size_t at = body(tag::Menu).offset;
     for (int row = 0; row < limits::Rows; ++row) {
         const uint8_t kind = bytes[2 * row];
         const uint8_t index = bytes[2 * row + 1];
@@ -317,21 +320,23 @@ bool Reader::read(DataSet& set) {
     set.photoCount = photos_;
     Bytes menuPalette, textPalette;
     if (!title(set.title) ||
-        !ranged(MenuPalette, limits::Palette, 0, 63, "the menu palette", menuPalette) ||
-        !ranged(TextPalette, limits::Palette, 0, 63, "the text palette", textPalette) ||
-        !fixed(GlyphFont, limits::GlyphFont, set.glyphFont) ||
-        !ranged(CaptionFont, limits::CaptionFont, 0, 0, "the caption font", set.captionFont, 13) ||
-        !ranged(Labels, limits::Labels, 32, 122, "the menu labels", set.menuLabels) ||
+        !ranged(tag::MenuPalette, limits::Palette, 0, 63, "the menu palette", menuPalette) ||
+        !ranged(tag::TextPalette, limits::Palette, 0, 63, "the text palette", textPalette) ||
+        !fixed(tag::GlyphFont, limits::GlyphFont, set.glyphFont) ||
+        !ranged(tag::CaptionFont, limits::CaptionFont, 0, 0, "the caption font", set.captionFont,
+                13) ||
+        !ranged(tag::Labels, limits::Labels, 32, 122, "the menu labels", set.menuLabels) ||
         !lists(set.photoLists) || !texts(set.texts) ||
         !menu(set.photoLists.size(), set.texts.size(), set.menuRows) ||
-        !ranged(Captions, limits::Captions, 32, 122, "the captions", set.captions) ||
-        !fixed(MenuBackground, limits::MenuBackground, set.menuBackground) ||
-        !fixed(Banner, limits::TextBanner, set.textBanner) ||
-        !ranged(BottomStrip, limits::BottomStrip, 1, 13, "the bottom strip", set.bottomStrip) ||
-        !ranged(CaptionBackground, limits::CaptionBackground, 1, 13, "the caption backdrop",
+        !ranged(tag::Captions, limits::Captions, 32, 122, "the captions", set.captions) ||
+        !fixed(tag::MenuBackground, limits::MenuBackground, set.menuBackground) ||
+        !fixed(tag::Banner, limits::TextBanner, set.textBanner) ||
+        !ranged(tag::BottomStrip, limits::BottomStrip, 1, 13, "the bottom strip",
+                set.bottomStrip) ||
+        !ranged(tag::CaptionBackground, limits::CaptionBackground, 1, 13, "the caption backdrop",
                 set.captionBackground) ||
-        !console(StartBanner, limits::StartBanner, "the start banner", set.startBanner) ||
-        !console(ExitScreen, limits::ExitScreen, "the credits screen", set.exitScreen))
+        !console(tag::StartBanner, limits::StartBanner, "the start banner", set.startBanner) ||
+        !console(tag::ExitScreen, limits::ExitScreen, "the credits screen", set.exitScreen))
         return false;
     std::copy(menuPalette.begin(), menuPalette.end(), set.menuPalette.begin());
     std::copy(textPalette.begin(), textPalette.end(), set.textPalette.begin());
@@ -366,22 +371,22 @@ Bytes encodeChunk(const DataSet& set) {
     for (const Bytes& text : set.texts)
         texts.insert(texts.end(), text.begin(), text.end());
 
-    section(out, Title, bytesOf(set.title));
-    section(out, MenuPalette, set.menuPalette);
-    section(out, TextPalette, set.textPalette);
-    section(out, GlyphFont, set.glyphFont);
-    section(out, CaptionFont, set.captionFont);
-    section(out, Labels, set.menuLabels);
-    section(out, Menu, menu);
-    section(out, Lists, lists);
-    section(out, Texts, texts);
-    section(out, Captions, set.captions);
-    section(out, MenuBackground, set.menuBackground);
-    section(out, Banner, set.textBanner);
-    section(out, BottomStrip, set.bottomStrip);
-    section(out, CaptionBackground, set.captionBackground);
-    section(out, StartBanner, set.startBanner);
-    section(out, ExitScreen, set.exitScreen);
+    section(out, tag::Title, bytesOf(set.title));
+    section(out, tag::MenuPalette, set.menuPalette);
+    section(out, tag::TextPalette, set.textPalette);
+    section(out, tag::GlyphFont, set.glyphFont);
+    section(out, tag::CaptionFont, set.captionFont);
+    section(out, tag::Labels, set.menuLabels);
+    section(out, tag::Menu, menu);
+    section(out, tag::Lists, lists);
+    section(out, tag::Texts, texts);
+    section(out, tag::Captions, set.captions);
+    section(out, tag::MenuBackground, set.menuBackground);
+    section(out, tag::Banner, set.textBanner);
+    section(out, tag::BottomStrip, set.bottomStrip);
+    section(out, tag::CaptionBackground, set.captionBackground);
+    section(out, tag::StartBanner, set.startBanner);
+    section(out, tag::ExitScreen, set.exitScreen);
 
     set32(out, 12, static_cast<uint32_t>(out.size()));
     set32(out, 16, crc32(std::span<const uint8_t>(out).subspan(ChunkHeaderSize)));

@@ -55,6 +55,7 @@
 #include <variant>
 #include <vector>
 
+#include "data/data.h"
 #include "data/photo_record.h"
 
 namespace data {
@@ -69,27 +70,28 @@ struct MenuRow {
     bool operator==(const MenuRow&) const = default;
 };
 
-// Sizes of the pieces and the room the program has for the variable ones.
+// Sizes of the pieces and the room the program has for the variable ones,
+// as its data segment (data/data.h) holds them.
 namespace limits {
-constexpr int Palette = 48;
-constexpr int GlyphFont = 91 * 13;
-constexpr int CaptionFont = 91 * 63;
-constexpr int Rows = 25;
-constexpr int Columns = 41;
+constexpr int Palette = Palette16Size;
+constexpr int GlyphFont = GlyphCount * GlyphHeight;
+constexpr int CaptionFont = GlyphCount * CaptionGlyphSize;
+constexpr int Rows = MenuRows;
+constexpr int Columns = MenuColumns;
 constexpr int Labels = Rows * Columns;
-constexpr int MaxPhotos = 73; // one caption each
-constexpr int CaptionEntry = 76;
+constexpr int MaxPhotos = CaptionCount; // one caption each
+constexpr int CaptionEntry = CaptionEntrySize;
 constexpr int Captions = MaxPhotos * CaptionEntry;
-constexpr int MenuBackground = 4 * 38320;
-constexpr int TextBanner = 4 * 11600;
-constexpr int BottomStrip = 320 * 10;
-constexpr int CaptionBackground = 320 * 30;
+constexpr int MenuBackground = 4 * MenuPlaneSize;
+constexpr int TextBanner = 4 * BannerPlaneSize;
+constexpr int BottomStrip = CaptionBackgroundOffset - BottomStripOffset;             // 320 x 10
+constexpr int CaptionBackground = CaptionWorkBufferOffset - CaptionBackgroundOffset; // 320 x 30
 constexpr int MaxTexts = 5;
-constexpr int TextPageBlock = 11808;
-constexpr int PhotoListBlock = 2048;
+constexpr int TextPageBlock = TextPageBlockSize;
+constexpr int PhotoListBlock = PhotoListCapacity;
 constexpr int MaxLists = Rows;
-constexpr int StartBanner = 1024; // the room, with the "$"
-constexpr int ExitScreen = 2048;
+constexpr int StartBanner = StartBannerRoom; // the room, with the "$"
+constexpr int ExitScreen = ExitScreenRoom;
 constexpr int MaxTitleBytes = 120;
 } // namespace limits
 

@@ -112,12 +112,12 @@ Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
 // under texts/, and optionally the pictures, fonts and console texts; the
 // photos themselves lie under photos/ and are named by file.
 
-constexpr int MaxPhotos = 73; // the caption table's entries, before the strips
-constexpr int CaptionLineLength = 38;
-constexpr int MenuRows = 25;
-constexpr int MenuColumns = 41;
-constexpr int PhotoListCapacity = 2048; // the lists with their 0xFF ends
-constexpr int TextPageBlockSize = 11808;
+constexpr int MaxPhotos = data::CaptionCount; // the caption table's entries, before the strips
+constexpr int CaptionLineLength = data::CaptionEntrySize / 2;
+using data::MenuColumns;
+using data::MenuRows;
+using data::PhotoListCapacity; // the lists with their 0xFF ends
+using data::TextPageBlockSize;
 constexpr int TextRoom = TextPageBlockSize; // the sample's texts leave 25 bytes free
 constexpr int TextLineLimit = 80;
 constexpr int TextPageLines = 25;
@@ -193,8 +193,8 @@ extern const char* const StartPrompt;
 constexpr int ConsoleWidth = 79; // an 80th character wraps on the text screen
 constexpr int ConsoleLines = 24; // the banner with its prompt
 constexpr int ExitScreenLines = 22;
-constexpr int StartBannerRoom = 1024; // with the "$"
-constexpr int ExitScreenRoom = 2048;
+using data::ExitScreenRoom;
+using data::StartBannerRoom; // with the "$"
 // Each ends in its "$"; a missing or faulty one is "$" alone.
 Bytes packStartBanner(const Sources& sources, Report& report); // lines, then the prompt
 Bytes packExitScreen(const Sources& sources, Report& report);  // lines, then two empty ones
@@ -225,11 +225,11 @@ struct DataSet {
     Bytes exitScreen;
 };
 
-constexpr int CaptionBlockSize = 27952;
+using data::BottomStripOffset;
+using data::CaptionBackgroundOffset;
+using data::CaptionBlockSize;
+using data::CaptionWorkBufferOffset;
 constexpr int CaptionTableSize = MaxPhotos * 2 * CaptionLineLength;
-constexpr int BottomStripOffset = 5548;
-constexpr int CaptionBackgroundOffset = 8748;
-constexpr int CaptionWorkBufferOffset = 18348;
 
 // Reads and checks a whole folder. A picture, font or console text the
 // folder leaves out is taken from `fallback` when one is given (the
