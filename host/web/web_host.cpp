@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // The page's side of the host: page.js fills Module.page with these.
@@ -17,6 +18,9 @@ EM_JS(void, pageShot, (const char* name, double frame), {
 });
 EM_JS(void, pageSound, (const int16_t* stereo, int frames), {
     Module.page.sound(stereo, frames);
+});
+EM_JS(void, pageSoundQuiet, (int quiet), {
+    Module.page.soundQuiet(quiet !== 0);
 });
 EM_JS(void, pageMessage, (const char* kind, const char* text), {
     Module.page.message(UTF8ToString(kind), UTF8ToString(text));
@@ -76,6 +80,10 @@ constexpr double PhaseMs = FrameMs / 2;
 // browser for animation frames (which cost it a frame of its own each time).
 constexpr int IdleAfterFrames = 6;
 constexpr double IdleWakeMs = 50.0;
+// Half a second of silence pauses the page's sound output (an AudioWorklet
+// costs the browser its audio thread even when it plays zeros); the first
+// sound after it resumes the output.
+constexpr uint64_t QuietAfterFrames = 22050;
 
 } // namespace
 
@@ -110,9 +118,10 @@ void WebHost::pace(platform::Machine& machine) {
     while (origin_ + virtualMs > clock) {
         endTurn();
         const double before = clock;
-        // With the sound on the page needs its sound every frame; without,
-        // an idle machine may run a few frames behind until a key comes.
-        if (!idle() || soundOn_)
+        // With the sound playing the page needs its sound every frame;
+        // without, an idle machine may run a few frames behind until a key
+        // comes.
+        if (!idle() || (soundOn_ && !soundQuiet_))
             clock = idle() ? sleepUntilOrKey(origin_ + virtualMs) : nextAnimationFrame();
         else
             clock = sleepUntilOrKey(origin_ + virtualMs + IdleWakeMs);
@@ -169,14 +178,28 @@ void WebHost::playSound(platform::Machine& machine) {
     if (!soundOn_) {
         // The sound starts now; what went before was never heard.
         soundOn_ = true;
+        soundQuiet_ = false;
+        silentFrames_ = 0;
         soundFrames_ = due;
         sound_.resize(4096 * 2);
     }
     while (soundFrames_ < due) {
         size_t count = static_cast<size_t>(std::min<uint64_t>(due - soundFrames_, 4096));
         machine.renderAudio(sound_.data(), count);
-        pageSound(sound_.data(), static_cast<int>(count));
         soundFrames_ += count;
+        const auto end = sound_.begin() + static_cast<std::ptrdiff_t>(count * 2);
+        const bool silent = std::all_of(sound_.begin(), end, [](int16_t s) { return s == 0; });
+        silentFrames_ = silent ? silentFrames_ + count : 0;
+        if (!silent && soundQuiet_) {
+            soundQuiet_ = false;
+            pageSoundQuiet(0);
+        }
+        if (soundQuiet_) continue;
+        pageSound(sound_.data(), static_cast<int>(count));
+        if (silentFrames_ >= QuietAfterFrames) {
+            soundQuiet_ = true;
+            pageSoundQuiet(1);
+        }
     }
 }
 

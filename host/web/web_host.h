@@ -2,7 +2,9 @@
 // the page's canvas once the page's animation-frame clock reaches the
 // retrace's virtual time; until then the program's wait yields to the
 // browser. Keys come from the page, the sound goes to Web Audio once the page
-// has started it (browsers allow that only after a key or a click).
+// has started it (browsers allow that only after a key or a click). While the
+// sound is silent the page's output is paused, so that a still picture
+// without music costs the browser as little as one without sound.
 #pragma once
 #include "host/console_text.h"
 #include "host/key_script.h"
@@ -60,7 +62,9 @@ class WebHost : public platform::Host {
     int unchangedFrames_ = 0;
     double turnStart_ = 0;
     bool soundOn_ = false;
-    uint64_t soundFrames_ = 0; // 44100 Hz frames handed to the page so far
+    bool soundQuiet_ = false;   // silent long enough that the page's output is paused
+    uint64_t silentFrames_ = 0; // 44100 Hz frames of silence in a row
+    uint64_t soundFrames_ = 0;  // 44100 Hz frames handed to the page so far
     std::vector<int16_t> sound_;
     Cp437ToUtf8 console_;
     std::string consoleLine_;

@@ -24,12 +24,15 @@ MOSAIC = ("Enter Down Down Down Down Down Down Down Enter wait:80 shot:before Eq
 
 
 def download_bytes():
-    total = 0
+    total = raw = 0
     for name in ("index.html", "page.js", "vellorum.js", "vellorum.wasm"):
         with open(os.path.join(PAGE, name), "rb") as f:
-            size = len(gzip.compress(f.read(), 9))
-        print("  %-14s %7d bytes gzip" % (name, size))
+            data = f.read()
+        size = len(gzip.compress(data, 9))
+        print("  %-14s %7d bytes gzip, %7d bytes as they are" % (name, size, len(data)))
         total += size
+        raw += len(data)
+    print("  total          %7d bytes gzip, %7d bytes as they are" % (total, raw))
     return total
 
 
@@ -56,6 +59,23 @@ def whole_browser_cpu(browser, seconds):
     return used / TICK / elapsed * 100
 
 
+def settle(browser):
+    """Waits until the picture has stood still for a second (the menu's fade-in is over)."""
+    shown = None
+    while True:
+        now = browser.evaluate("vellorum.stats().picturesShown")
+        if now == shown:
+            return
+        shown = now
+        time.sleep(1)
+
+
+def press(browser, key, code, keycode):
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {
+            "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode})
+
+
 def start_times(browser, server, runs=5):
     times = []
     for _ in range(runs):
@@ -74,24 +94,43 @@ def main():
     try:
         print("download, html + js + wasm without the report and module:")
         figures["download"] = download_bytes()
-        print("  total          %7d bytes gzip (%.0f KB; goal at most 400 KB)"
-              % (figures["download"], figures["download"] / 1024))
+        print("  (%.0f KB gzip; goal at most 400 KB)" % (figures["download"] / 1024))
 
         times = start_times(browser, server)
         figures["start"] = statistics.median(times)
         print("start to first picture: median %.0f ms of %s (goal under 300 ms)"
               % (figures["start"], ", ".join("%.0f" % t for t in times)))
 
-        browser.navigate("about:blank")
-        time.sleep(2)
-        blank = whole_browser_cpu(browser, IDLE_SECONDS)
-        browser.navigate(server.url("index.html?keys=Enter"))
-        browser.wait_for("window.vellorum && vellorum.messages.some(m => m.kind === 'script')", 20)
-        time.sleep(2)  # the menu's fade-in is over
-        menu = whole_browser_cpu(browser, IDLE_SECONDS)
-        figures["idle"] = menu - blank
-        print("whole browser, %d s: about:blank %.2f%%, idle in the menu %.2f%% of one core: "
-              "the page adds %.2f%% (goal under 3%%)" % (IDLE_SECONDS, blank, menu, figures["idle"]))
+        # The menu as a script reaches it (the sound never started), as a
+        # person reaches it with Enter (the sound on, no music: its output
+        # paused), and with the music playing, which is no longer idle. Each
+        # against about:blank just before it, in the same browser.
+        print("whole browser, %d s each, against about:blank just before in the same browser:"
+              % IDLE_SECONDS)
+        idle = []
+        for what, key in (("idle in the menu, no key typed", None),
+                          ("idle in the menu after Enter (no music)", ("Enter", "Enter", 13)),
+                          ("in the menu with the music playing", ("4", "Digit4", 52))):
+            browser.navigate("about:blank")
+            time.sleep(5)  # the last page and its process are gone
+            blank = whole_browser_cpu(browser, IDLE_SECONDS)
+            if key is None:
+                browser.navigate(server.url("index.html?keys=Enter"))
+                browser.wait_for("window.vellorum && "
+                                 "vellorum.messages.some(m => m.kind === 'script')", 20)
+            else:
+                browser.navigate(server.url("index.html"))
+                browser.wait_for("window.vellorum && vellorum.firstPicture > 0", 20)
+                press(browser, *key)
+                browser.wait_for("vellorum.soundState() !== 'none'", 20)
+            settle(browser)
+            used = whole_browser_cpu(browser, IDLE_SECONDS)
+            music = key is not None and key[0] == "4"
+            print("  %-42s %.2f%% against %.2f%%: the page adds %.2f%% of one core%s"
+                  % (what, used, blank, used - blank, "" if music else " (goal under 3%)"))
+            if not music:
+                idle.append(used - blank)
+        figures["idle"] = max(idle)
 
         browser.navigate(server.url("index.html?keys=" + urllib.parse.quote(MOSAIC)))
         browser.wait_for("window.vellorum && vellorum.shots.after", 30)

@@ -4,6 +4,7 @@ own picked on the page is shown, and faults are said on the page.
 
 Usage: python3 tests/web/test_web.py BUILD_DIR  (make test-web)"""
 
+import base64
 import os
 import shutil
 import subprocess
@@ -30,16 +31,40 @@ TOUR = ("Enter wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:8
         "Esc wait:100 Up Up Up Up Up Up Up Enter wait:100 shot:text")
 
 
-def headless_shots(script, directory):
-    """The shots the headless host writes for this script, as decoded PNGs."""
+# Into a slide show, then on to the next photo: shots in the middle of the
+# mosaic between the two, where a frame early or late shows another picture.
+MOSAIC = ("Enter wait:45 Down Down Down Down Down Down Down Enter wait:80 Equals "
+          "wait:10 shot:m1 wait:6 shot:m2 wait:6 shot:m3 wait:6 shot:m4 wait:6 shot:m5")
+
+# What the tests saw, for a person to look at: build/web-test/.
+KEEP = os.path.join(BUILD, "web-test")
+
+
+def keep(name, data):
+    os.makedirs(KEEP, exist_ok=True)
+    with open(os.path.join(KEEP, name + ".png"), "wb") as f:
+        f.write(data)
+
+
+def headless_shots(script, directory, every_frame=False):
+    """The shots the headless host writes for this script, as decoded PNGs,
+    and with every_frame also each frame by its number."""
     out = tempfile.mkdtemp(prefix="vellorum-web-shots-")
+    frames_dir = os.path.join(out, "frames")
     try:
-        run = subprocess.run([VELLORUM, "--headless", "-C", directory, "--keys", script,
-                              "--shots", out], capture_output=True, text=True, timeout=120)
+        command = [VELLORUM, "--headless", "-C", directory, "--keys", script, "--shots", out]
+        if every_frame:
+            command += ["--frames", frames_dir]
+        run = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if run.returncode not in (0, 3):
             raise AssertionError("headless run failed: %s" % run.stderr)
-        return {name[:-4]: png.decode_file(os.path.join(out, name))
-                for name in os.listdir(out) if name.endswith(".png")}
+        shots = {name[:-4]: png.decode_file(os.path.join(out, name))
+                 for name in os.listdir(out) if name.endswith(".png")}
+        if not every_frame:
+            return shots
+        frames = {int(name[:-4]): os.path.join(frames_dir, name)
+                  for name in os.listdir(frames_dir)}
+        return shots, {k: png.decode_file(path) for k, path in frames.items()}
     finally:
         shutil.rmtree(out, ignore_errors=True)
 
@@ -113,8 +138,21 @@ class Page(unittest.TestCase):
     def page_shots(self, names, timeout=60):
         self.browser.wait_for("[%s].every(n => n in vellorum.shots)" %
                               ",".join("'%s'" % n for n in names), timeout)
-        return {name: png.decode_data_url(self.browser.evaluate("vellorum.shots['%s'].png" % name))
+        shots = {}
+        for name in names:
+            url = self.browser.evaluate("vellorum.shots['%s'].png" % name)
+            keep("%s-%s" % (self._testMethodName, name), base64.b64decode(url.split(",", 1)[1]))
+            shots[name] = png.decode_data_url(url)
+        return shots
+
+    def page_frames(self, names):
+        return {name: int(self.browser.evaluate("vellorum.shots['%s'].frame" % name))
                 for name in names}
+
+    def keep_page(self, name):
+        """A screenshot of the whole page, as a person sees it."""
+        shot = self.browser.call("Page.captureScreenshot", {"format": "png"})
+        keep("%s-%s" % (self._testMethodName, name), base64.b64decode(shot["data"]))
 
     def assertSamePictures(self, page, headless):
         for name, expected in headless.items():
@@ -134,10 +172,26 @@ class Page(unittest.TestCase):
     def test_key_script_in_the_address_gives_the_headless_pictures(self):
         self.open("?keys=" + urllib.parse.quote(TOUR))
         page = self.page_shots(["menu", "slides", "text"])
+        self.keep_page("text")
         frames = self.browser.evaluate("Object.values(vellorum.shots).map(s => s.frame)")
         self.assertEqual(frames, sorted(frames))
         self.assertSamePictures(page, headless_shots(TOUR, SAMPLE))
         self.assertEqual(self.browser.console_errors(), [])
+
+    def test_frame_k_of_the_page_is_frame_k_of_the_headless_host(self):
+        names = ["m1", "m2", "m3", "m4", "m5"]
+        self.open("?keys=" + urllib.parse.quote(MOSAIC))
+        page = self.page_shots(names)
+        numbers = self.page_frames(names)
+        shots, frames = headless_shots(MOSAIC, SAMPLE, every_frame=True)
+        self.assertSamePictures(page, shots)
+        for name in names:
+            with self.subTest(name, frame=numbers[name]):
+                self.assertTrue(frames[numbers[name]] == page[name],
+                                "the page's frame %d is not the headless host's" % numbers[name])
+        # The shots are of a picture on the move, so a frame too early or late would show.
+        pictures = [page[name][2] for name in names]
+        self.assertEqual(len(set(pictures)), len(pictures), "the mosaic stood still")
 
     def test_keys_typed_on_the_page_reach_the_program(self):
         self.open()
@@ -151,18 +205,103 @@ class Page(unittest.TestCase):
             self.browser.call("Input.dispatchKeyEvent", {
                 "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode})
 
-    def test_the_first_key_starts_the_sound_and_it_keeps_up(self):
+    def test_the_first_key_starts_the_sound_and_it_keeps_up_or_pauses_while_silent(self):
+        cases = [
+            # Music from the card at 240h: every frame's sound, in time.
+            ("4", "Digit4", 52, False),
+            # No music: the output pauses once the silence has lasted a while.
+            ("Enter", "Enter", 13, True),
+        ]
+        for key, code, keycode, quiet in cases:
+            with self.subTest(key):
+                self.open()
+                self.browser.wait_for("vellorum.firstPicture > 0", 10)
+                self.press(key, code, keycode)
+                self.browser.wait_for("vellorum.soundState() !== 'none'", 10)
+                time.sleep(1)
+                start = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+                time.sleep(3)
+                end = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+                rate = (end[0] - start[0]) / ((end[1] - start[1]) / 1000)
+                if quiet:
+                    self.assertEqual(rate, 0)
+                    self.assertTrue(self.browser.evaluate("vellorum.soundQuiet"))
+                    self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "suspended")
+                else:
+                    self.assertAlmostEqual(rate, 44100, delta=44100 * 0.05)
+                    self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "running")
+                self.assertEqual(self.browser.evaluate("vellorum.soundUnderruns"), 0)
+                self.assertFalse(self.status()["error"], self.status())
+
+    def test_the_picture_is_4_to_3_at_whole_factors_where_they_fit_with_crisp_pixels(self):
         self.open()
         self.browser.wait_for("vellorum.firstPicture > 0", 10)
-        self.press("4", "Digit4", 52)  # music, from the card at 240h
-        self.browser.wait_for("vellorum.soundFrames > 0", 10)
-        start = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
-        time.sleep(3)
-        end = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
-        rate = (end[0] - start[0]) / ((end[1] - start[1]) / 1000)
-        self.assertAlmostEqual(rate, 44100, delta=44100 * 0.05)
-        self.assertEqual(self.browser.evaluate("vellorum.soundUnderruns"), 0)
-        self.assertFalse(self.status()["error"], self.status())
+        # The start-up prompt, 720x400 shown as 720x540 at each factor; the
+        # bar under the picture takes 40 pixels.
+        cases = [
+            (1600, 1200, 1, 1440),
+            (800, 640, 1, 720),
+            (800, 640, 2, 1440),  # in device pixels: a scaled display keeps whole factors
+            (1100, 700, 1, 720),
+            (640, 480, 1, None),  # too small for 720: the largest 4:3 that fits
+        ]
+        try:
+            for width, height, ratio, device_width in cases:
+                with self.subTest(size="%dx%d@%d" % (width, height, ratio)):
+                    self.browser.call("Emulation.setDeviceMetricsOverride", {
+                        "width": width, "height": height, "deviceScaleFactor": ratio,
+                        "mobile": False})
+                    self.browser.wait_for("innerWidth === %d && innerHeight === %d"
+                                          % (width, height))
+                    # The resize event comes with the next rendering steps.
+                    self.browser.evaluate("new Promise(r => requestAnimationFrame("
+                                          "() => requestAnimationFrame(r)))")
+                    shown = self.browser.evaluate(
+                        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                        " return [r.width, r.height]; })()")
+                    if device_width is not None:
+                        self.assertEqual(shown[0] * ratio, device_width)
+                    else:
+                        self.assertLessEqual(shown[0], width)
+                        self.assertLessEqual(shown[1], height - 40)
+                        self.assertGreater(shown[0], width - 60)
+                    self.assertAlmostEqual(shown[1], shown[0] * 3 / 4, delta=0.5)
+                    self.keep_page("%dx%d-%d" % (width, height, ratio))
+        finally:
+            self.browser.call("Emulation.clearDeviceMetricsOverride")
+        rendering = self.browser.evaluate(
+            "getComputedStyle(document.getElementById('screen')).imageRendering")
+        self.assertIn(rendering, ("pixelated", "crisp-edges"))
+
+    def test_f12_saves_the_picture_and_f11_goes_full_screen(self):
+        downloads = os.path.join(self.scratch, "downloads")
+        os.makedirs(downloads, exist_ok=True)
+        self.browser.call("Browser.setDownloadBehavior",
+                          {"behavior": "allow", "downloadPath": downloads}, browser=True)
+        # The menu, which stands still once it has faded in (the prompt's
+        # cursor blinks).
+        self.open("?keys=Enter")
+        self.browser.wait_for("vellorum.messages.some(m => m.kind === 'script')", 10)
+        time.sleep(1)
+        self.press("F12", "F12", 123)
+        deadline = time.monotonic() + 10
+        while not [n for n in os.listdir(downloads) if n.endswith(".png")]:
+            self.assertLess(time.monotonic(), deadline, "no screenshot was saved")
+            time.sleep(0.1)
+        time.sleep(0.2)
+        name = [n for n in os.listdir(downloads) if n.endswith(".png")][0]
+        self.assertRegex(name, r"^vellorum-\d{8}T\d{6}\.png$")
+        saved = png.decode_file(os.path.join(downloads, name))
+        canvas = png.decode_data_url(self.browser.evaluate(
+            "document.getElementById('screen').toDataURL('image/png')"))
+        self.assertEqual(saved[:2], (640, 480))
+        self.assertTrue(saved == canvas, "the saved picture is not the canvas")
+
+        self.press("F11", "F11", 122)
+        self.browser.wait_for("document.fullscreenElement !== null", 5)
+        self.keep_page("fullscreen")
+        self.press("F11", "F11", 122)
+        self.browser.wait_for("document.fullscreenElement === null", 5)
 
     def test_a_browser_without_web_audio_is_told_the_report_goes_on_silently(self):
         script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {

@@ -23,7 +23,7 @@
   // What tests and people can look at from the console.
   const vellorum = (window.vellorum = {
     ready: false, shots: {}, messages: [], transcript: [], ended: null, firstPicture: -1,
-    soundFrames: 0, soundUnderruns: 0,
+    soundFrames: 0, soundUnderruns: 0, soundQuiet: false,
     stats: null, start: null,
   });
 
@@ -34,6 +34,7 @@
 
   function say(text, kind) {
     status.textContent = text;
+    status.title = text;
     status.className = kind === 'error' ? 'error' : '';
     vellorum.messages.push({ kind: kind || 'info', text: text });
   }
@@ -100,6 +101,10 @@
         this.buffer = options.processorOptions.buffer;
         this.chunks = []; this.offset = 0; this.queued = 0; this.filling = true;
         this.port.onmessage = (event) => {
+          if (event.data === 'flush') {
+            this.chunks = []; this.offset = 0; this.queued = 0; this.filling = true;
+            return;
+          }
           this.chunks.push(event.data); this.queued += event.data.length / 2;
           // Far more than the buffer (the page was busy): drop the oldest.
           while (this.queued > this.buffer * 8 && this.chunks.length > 1) {
@@ -128,7 +133,9 @@
     }
     registerProcessor('vellorum-sound', VellorumSound);`;
 
-  const sound = { context: null, node: null, on: false, starting: false, push: null };
+  const sound = {
+    context: null, node: null, on: false, starting: false, quiet: false, push: null, flush: null,
+  };
 
   function soundChunk(pointer, frames) {
     const samples = new Int16Array(module.HEAPU8.buffer, pointer, frames * 2);
@@ -154,6 +161,7 @@
           });
           sound.node.port.onmessage = function () { vellorum.soundUnderruns++; };
           sound.push = function (floats) { sound.node.port.postMessage(floats, [floats.buffer]); };
+          sound.flush = function () { sound.node.port.postMessage('flush'); };
         } else {
           // Pages not served from localhost or https get no AudioWorklet.
           const queue = [];
@@ -170,11 +178,13 @@
             }
           };
           sound.push = function (floats) { queue.push(floats); if (queue.length > 16) queue.shift(); };
+          sound.flush = function () { queue.length = 0; offset = 0; };
         }
         sound.node.connect(sound.context.destination);
       }
       await sound.context.resume();
       sound.on = true;
+      sound.quiet = false;
       module._vellorum_sound(1);
       soundButton.textContent = 'Mute';
     } catch (error) {
@@ -366,6 +376,17 @@
       sound.push(soundChunk(pointer, frames));
       vellorum.soundFrames += frames;
     },
+    // The program's sound has been silent a while (true) or has come back
+    // (false): the output pauses meanwhile, and starts again from an empty
+    // queue so that no stale silence delays what comes.
+    soundQuiet: function (quiet) {
+      vellorum.soundQuiet = quiet;
+      if (!sound.on || sound.quiet === quiet) return;
+      sound.quiet = quiet;
+      sound.flush();
+      if (quiet) sound.context.suspend();
+      else sound.context.resume();
+    },
     message: function (kind, text) {
       if (kind === 'error') say('The report stopped: ' + text, 'error');
       else say(text, kind);
@@ -385,6 +406,8 @@
         say('The report has ended. Press a key or click the picture to start it again.');
     },
   };
+
+  vellorum.soundState = function () { return sound.context ? sound.context.state : 'none'; };
 
   vellorum.stats = function () {
     if (!module) return null;
