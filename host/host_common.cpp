@@ -92,7 +92,8 @@ uint64_t sampleFramesAt(int64_t picoseconds) {
     if (picoseconds <= 0) return 0;
     constexpr uint64_t PerSecond = 1'000'000'000'000ull;
     uint64_t ps = static_cast<uint64_t>(picoseconds);
-    return ps / PerSecond * 44100 + ps % PerSecond * 44100 / PerSecond;
+    constexpr uint64_t Rate = platform::AudioSampleRate;
+    return ps / PerSecond * Rate + ps % PerSecond * Rate / PerSecond;
 }
 
 } // namespace host

@@ -66,7 +66,7 @@ void catchStopSignals();
 // The stop signal that arrived, or 0. A run it ends exits 128 + the signal.
 int stopSignal();
 
-// The number of 44100 Hz sample frames in `picoseconds` of virtual time.
+// The number of sample frames (at platform::AudioSampleRate) in `picoseconds` of virtual time.
 uint64_t sampleFramesAt(int64_t picoseconds);
 
 } // namespace host

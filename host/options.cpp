@@ -1,4 +1,5 @@
 #include "host/options.h"
+#include "platform/machine.h"
 
 #include <cerrno>
 #include <charconv>
@@ -39,7 +40,8 @@ bool parseGusPort(std::string text, int& port) {
     if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
     uint64_t value = 0;
     if (!parseUnsigned(text, value, 16)) return false;
-    if (value < 0x220 || value > 0x290 || (value & 0xF) != 0) return false;
+    if (value < platform::FirstCardPort || value > platform::LastCardPort || (value & 0xF) != 0)
+        return false;
     port = static_cast<int>(value);
     return true;
 }

@@ -1,16 +1,18 @@
-// A 44100 Hz 16-bit stereo PCM WAV file written as the sound is rendered; the
-// sizes in the header are filled in when it is finished.
+// A 16-bit stereo PCM WAV file at the machine's sample rate, written as the
+// sound is rendered; the sizes in the header are filled in when it is finished.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "platform/machine.h"
+
 namespace host {
 
 class WavWriter {
   public:
-    static constexpr int SampleRate = 44100;
+    static constexpr int SampleRate = platform::AudioSampleRate;
     WavWriter() = default;
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;

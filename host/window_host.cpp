@@ -159,7 +159,7 @@ void WindowHost::openSound() {
             failure = SDL_GetError();
         } else {
             SDL_AudioSpec want{};
-            want.freq = 44100;
+            want.freq = platform::AudioSampleRate;
             want.format = AUDIO_S16SYS;
             want.channels = 2;
             want.samples = static_cast<Uint16>(audioBufferFrames_); // about 23 ms
@@ -197,7 +197,7 @@ void WindowHost::audioCallback(void* userdata, uint8_t* stream, int length) {
     int64_t now = monotonicNow();
     int64_t last = self->lastAudioPull_.exchange(now);
     // The device asks every buffer; a gap of two buffers means it ran dry.
-    int64_t buffer = int64_t{self->audioBufferFrames_} * 1'000'000'000 / 44100;
+    int64_t buffer = int64_t{self->audioBufferFrames_} * 1'000'000'000 / platform::AudioSampleRate;
     if (last != 0 && now - last > 2 * buffer) self->audioUnderruns_.fetch_add(1);
     platform::Machine* machine = self->machine_.load();
     if (machine == nullptr) {

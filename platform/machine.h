@@ -24,8 +24,15 @@ struct Picture {
     uint32_t pixels[MaxWidth * MaxHeight];
 };
 
+// The sound the machine renders: this many frames a second, each a left and
+// a right 16-bit signed sample in native byte order.
+inline constexpr int AudioSampleRate = 44100;
+// The ports the sound card can be set to answer at, one every 10h.
+inline constexpr int FirstCardPort = 0x220;
+inline constexpr int LastCardPort = 0x290;
+
 struct MachineConfig {
-    int gusPort = 0; // where the sound card answers: 0 any port, else 0x220..0x290
+    int gusPort = 0; // where the sound card answers: 0 any port, else FirstCardPort..LastCardPort
     std::string currentDirectory = "."; // the program's current directory
     bool renderSound = true;            // false: the card plays silently (no mixing at all)
     // The size of the program's image, which the loader places behind the
@@ -89,7 +96,7 @@ class Machine {
     void scanout(Picture& picture);
     bool pictureChanged() const;
 
-    // 44100 Hz, 16-bit signed native-endian stereo. Safe to call from the
+    // At AudioSampleRate, 16-bit signed native-endian stereo. Safe to call from the
     // host's audio thread while the program runs.
     void renderAudio(int16_t* stereo, size_t frames);
 

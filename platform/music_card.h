@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-namespace platform {
+#include "platform/machine.h"
 
-struct MachineConfig;
+namespace platform {
 
 class MusicCard {
   public:
-    static constexpr int SampleRate = 44100;
+    static constexpr int SampleRate = AudioSampleRate;
     static constexpr size_t CardMemoryBytes = 1024 * 1024;
     static constexpr uint16_t LoadBufferParagraphs = 0x1000; // 64 KB
 
@@ -22,7 +22,7 @@ class MusicCard {
 
     // Back to power-on state: nothing loaded, nothing playing, status words reset.
     void reset();
-    // 44100 Hz stereo, 16-bit native; silence when nothing plays or the card
+    // At SampleRate, stereo, 16-bit native; silence when nothing plays or the card
     // does not answer at soundPort. Safe against the music:: calls on the main thread.
     void render(int16_t* stereo, size_t frames);
     bool playing() const;
