@@ -4,19 +4,15 @@
 #include "platform/vga.h"
 #include "shell/shell.h"
 
-namespace {
-constexpr uint16_t RowBytes = 80;
-}
-
 void drawGlyph(int glyphIndex, uint16_t videoOffset) {
     const uint8_t* glyph = &data::GlyphFont[data::GlyphHeight * glyphIndex];
     for (int r = 0; r < data::GlyphHeight; ++r)
-        vga::writeByte(static_cast<uint16_t>(videoOffset + RowBytes * r), glyph[r]);
+        vga::writeByte(static_cast<uint16_t>(videoOffset + ScreenRowBytes * r), glyph[r]);
 }
 
 void drawGlyphInverted(int glyphIndex, uint16_t videoOffset) {
     const uint8_t* glyph = &data::GlyphFont[data::GlyphHeight * glyphIndex];
     for (int r = 0; r < data::GlyphHeight; ++r)
-        vga::writeByte(static_cast<uint16_t>(videoOffset + RowBytes * r),
+        vga::writeByte(static_cast<uint16_t>(videoOffset + ScreenRowBytes * r),
                        static_cast<uint8_t>(glyph[r] ^ 0xFF));
 }

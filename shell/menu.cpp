@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint8_t LabelPlaneMask = 0x04;             // labels live in plane 2 alone
 constexpr uint16_t MenuBackgroundShownBytes = 38160; // rows 0..476
-constexpr uint32_t ScreenBytes = 38400;              // 480 rows of 80
-constexpr uint16_t FirstLabelCell = 3922;            // x 16, y 49
-constexpr uint16_t LabelRowStride = 1040;            // 13 pixel rows
+constexpr uint32_t ScreenBytes = ScreenRows * ScreenRowBytes;
+constexpr uint16_t FirstLabelCell = 3922; // x 16, y 49
+constexpr uint16_t LabelRowStride = GlyphRowStride;
 
 void openSlideShow(uint16_t listOffset) {
     currentList = &data::PhotoLists[listOffset];

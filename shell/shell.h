@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "data/data.h"
 #include "shell/program.h"
 
 // --- Start-up and shutdown -------------------------------------------------
@@ -21,6 +22,11 @@ void screenOff();
 void screenOn();
 
 // --- Glyphs ------------------------------------------------------------------
+// The sixteen-colour screen: 480 rows of 80 bytes in each plane, 8 pixels a byte.
+inline constexpr uint16_t ScreenRowBytes = 80;
+inline constexpr uint16_t ScreenRows = 480;
+// A glyph covers one byte of GlyphHeight rows: a row of glyph cells is this many bytes.
+inline constexpr uint16_t GlyphRowStride = data::GlyphHeight * ScreenRowBytes;
 void drawGlyph(int glyphIndex, uint16_t videoOffset);
 void drawGlyphInverted(int glyphIndex, uint16_t videoOffset);
 

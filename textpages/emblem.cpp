@@ -4,6 +4,7 @@
 #include "data/tables.h"
 #include "platform/vga.h"
 #include "platform/vga_ports.h"
+#include "shell/shell.h"
 #include "textpages/textpages.h"
 
 namespace {
@@ -20,7 +21,7 @@ EmblemState emblem;
 
 constexpr int16_t CentreColumn = 39;
 constexpr int16_t CentreRow = 134;
-constexpr int16_t WindowColumns = 80;
+constexpr int16_t WindowColumns = ScreenRowBytes;
 constexpr int16_t WindowRows = 200;
 
 int16_t sine(uint8_t angle) {
@@ -32,7 +33,7 @@ int16_t cosine(uint8_t angle) {
 
 void plot(int16_t x, int16_t y, uint8_t value) {
     if (y < 0 || y >= WindowRows || x < 0 || x >= WindowColumns) return;
-    vga::writeByte(static_cast<uint16_t>(80 * y + x), value);
+    vga::writeByte(static_cast<uint16_t>(ScreenRowBytes * y + x), value);
 }
 
 void drawEdges(const EmblemPoint points[8], uint8_t value) {

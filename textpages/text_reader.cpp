@@ -22,12 +22,12 @@ uint16_t column;
 constexpr uint8_t EndOfLine = 0xFF;
 constexpr uint8_t EndOfText = 0x00;
 constexpr int LinesPerPage = 25;
-constexpr int Columns = 80;
-constexpr uint16_t TextAreaOffset = 400;     // row 5, column 0
-constexpr uint16_t LineStride = 1040;        // 13 scan lines of 80 bytes
-constexpr uint16_t TextAreaBytes = 26800;    // rows 0..334 of one plane
-constexpr uint16_t BannerOffset = 26800;     // screen row 335
-constexpr uint16_t BannerShownBytes = 11520; // banner rows 0..143
+constexpr int Columns = ScreenRowBytes;
+constexpr uint16_t TextAreaOffset = 5 * ScreenRowBytes; // row 5, column 0
+constexpr uint16_t LineStride = GlyphRowStride;
+constexpr uint16_t BannerOffset = 335 * ScreenRowBytes;     // screen row 335
+constexpr uint16_t TextAreaBytes = BannerOffset;            // rows 0..334 of one plane
+constexpr uint16_t BannerShownBytes = 144 * ScreenRowBytes; // banner rows 0..143
 
 // One pass per retrace: an emblem frame, then a look at the keyboard. Keys
 // stay queued while a page is drawn and are served here in order. Returns
