@@ -12,7 +12,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/figures.bash"
 
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}'; }
+# Standard error is shown only when the command fails: the warning that 8
+# photos are fewer than the menu needs is no news here.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}'
+}
 # Says a figure both ways: a line here and one for the summary.
 timed() { local what=$1 t; shift; t=$(seconds "$@"); printf '%-33s %s s\n' "$what:" "$t"; figure "$what" "$t" s; }
 
