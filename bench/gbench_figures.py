@@ -12,14 +12,20 @@ import sys
 
 OPS = {"<": operator.lt, "<=": operator.le, ">=": operator.ge, ">": operator.gt, "==": operator.eq}
 
-# (executable, benchmark name pattern, counter, op, target)
+# (executable, benchmark name pattern, counter, op, target); the counter
+# "time" is the benchmark's own time, in its unit.
 TARGETS = [
     ("bench_host_headless", r"BM_HeadlessMode12hIdle\b", "frames_per_s", ">=", 10000),
     ("bench_tour", r"BM_FullTour/", "frames_per_s", ">=", 10000),
     ("bench_music_render", r"", "allocs_per_call", "==", 0),
-    ("bench_photo_mosaic", r"BM_TransitionFrame/", "per_frame_us", "<", 100),
+    ("bench_photo_mosaic", r"BM_TransitionFrame/", "time", "<", 100),
+    ("bench_photo_mosaic", r"BM_WholeTransition", "per_frame_us", "<", 100),
     ("bench_host_window_keys", r"", "max_frames", "<=", 1),
 ]
+
+# Counters the JSON holds in other units than their names say: an inverted
+# rate comes out in seconds. (counter, factor, unit)
+UNITS = {"per_frame_us": (1e6, "us")}
 
 # Figures taken from two benchmarks: (executable, what, minuend, subtrahend,
 # op, target in the benchmarks' time unit's milliseconds).
@@ -64,9 +70,10 @@ def main():
         counters = {k: v for k, v in r.items() if k not in FIELDS and isinstance(v, (int, float))}
         targets = {t[2]: t[3:] for t in TARGETS if t[0] == executable and re.match(t[1], name)}
         if not counters:
-            line(what, float(r["real_time"]), r["time_unit"])
+            line(what, float(r["real_time"]), r["time_unit"], *targets.get("time", ()))
         for counter, value in counters.items():
-            line(f"{what} {counter}", float(value), "", *targets.get(counter, ()))
+            factor, unit = UNITS.get(counter, (1, ""))
+            line(f"{what} {counter}", float(value) * factor, unit, *targets.get(counter, ()))
     by_name = {r["name"]: r for r in runs if not r.get("error_occurred")}
     for exe, what, a, b, op, target in DIFFERENCES:
         if exe != executable:

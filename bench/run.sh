@@ -34,15 +34,16 @@ done
 echo
 echo "== summary"
 awk -F'\t' '
+  NR == FNR { if (length($1) > width) width = length($1); next }
   { n++; if ($4 != "") targeted++
     if ($6 == "short") short[++s] = sprintf("%s: %s %s, target %s %s", $1, $2, $3, $4, $5)
     target = $4 == "" ? "" : "(" $4 " " $5 ")"
     mark = $6 == "ok" ? "ok" : $6 == "short" ? "SHORT" : ""
-    printf "  %-5s %-68s %12s %-14s %s\n", mark, $1, $2, $3, target }
+    printf "  %-5s %-*s %12s %-14s %s\n", mark, width, $1, $2, $3, target }
   END {
     printf "%d figures, %d of them with a target: %d met, %d short\n", n, targeted, targeted - s, s
     for (i = 1; i <= s; i++) printf "  short: %s\n", short[i]
-    exit s > 0 }' "$BENCH_FIGURES"
+    exit s > 0 }' "$BENCH_FIGURES" "$BENCH_FIGURES"
 status=$?
 for f in "${failed[@]}"; do echo "  failed: $f"; done
 [ ${#failed[@]} -eq 0 ] || status=1
