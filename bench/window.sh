@@ -3,7 +3,8 @@
 # the time from the start of the process to the first presented frame, and
 # the share of one core the process takes in the menu, during transitions and
 # on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
-# phase), and the share of frames late or dropped over the whole run.
+# phase; the X server's share beside it), and the share of frames late or
+# dropped over the whole run.
 # A scale is a number for --scale, or "default" for none: the largest that
 # the 1600x1200 screen holds, 2x (a 1280x960 window).
 # Targets: during back-to-back mosaic transitions at most 1.5% of a core at
@@ -44,13 +45,14 @@ cc -O2 -shared -fPIC -o "$work/first_present.so" "$here/window_first_present.c" 
 status=0
 ticks=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat"; }
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/${1:-$pid}/stat"; }
 key() { xdotool key --delay 0 "$@"; }
-# Prints the share of one core (percent) over `seconds` of wall time; with
-# arguments, types those keys one after another, one every 0.9 s, meanwhile.
+# Prints the share of one core (percent) over `seconds` of wall time that
+# vellorum took, then the X server's; with arguments, types those keys one
+# after another, one every 0.9 s, meanwhile.
 measure() {
-    local t0 c0 t1 c1
-    t0=$(date +%s%N); c0=$(cpu_ticks)
+    local t0 c0 s0 t1 c1 s1
+    t0=$(date +%s%N); c0=$(cpu_ticks); s0=$(cpu_ticks "$xvfb")
     if [ $# -gt 0 ]; then
         local end=$((t0 + seconds * 1000000000)) i=0 keys=("$@")
         while [ "$(date +%s%N)" -lt "$end" ]; do
@@ -61,13 +63,15 @@ measure() {
     else
         sleep "$seconds"
     fi
-    t1=$(date +%s%N); c1=$(cpu_ticks)
-    awk -v c="$((c1 - c0))" -v hz="$ticks" -v t="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (t / 1e9) }'
+    t1=$(date +%s%N); c1=$(cpu_ticks); s1=$(cpu_ticks "$xvfb")
+    awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v hz="$ticks" -v t="$((t1 - t0))" \
+        'BEGIN { printf "%.2f %.2f", 100 * c / hz / (t / 1e9), 100 * s / hz / (t / 1e9) }'
 }
 
 # One scale: the first frame, then the three phases of one run.
 run_scale() {
     local scale=$1 first_us first_ms menu transitions text window exit_status late late_pct emulated firsts mark run
+    local menu_server transitions_server text_server
     local size=(--scale "$scale") label="${scale}x" geometry limit=""
     [ "$scale" = default ] && size=() && label="the default scale"
     case $scale in
@@ -102,20 +106,20 @@ run_scale() {
 
     key 1 # the prompt: no music
     sleep 1.5
-    menu=$(measure)
+    read -r menu menu_server <<<"$(measure)"
     # Row 0's list has four photos: forward to the last and back, a transition
     # (49 frames, about 0.82 s) every 0.9 s.
     for _ in 1 2 3 4 5 6; do key Up; sleep 0.05; done
     key Return
     sleep 1.5
-    transitions=$(measure equal equal equal minus minus minus)
+    read -r transitions transitions_server <<<"$(measure equal equal equal minus minus minus)"
     sleep 0.5 # let the last transition end: Esc during one is dropped
     key Escape
     sleep 1.5
     for _ in 1 2 3 4 5 6 7 8; do key Down; sleep 0.05; done
     key Return # the four-page text
     sleep 2
-    text=$(measure)
+    read -r text text_server <<<"$(measure)"
     key Escape # the text fades out and the menu in: keys typed meanwhile are dropped
     sleep 2.5
     key Escape # leaves the program; the final screen stays until a key
@@ -133,9 +137,10 @@ run_scale() {
     late_pct=$(late_share "$late" "$emulated")
     printf 'window host at %s (%s) under Xvfb, no sound (%s s a phase)\n' "$label" "${geometry:-?}" "$seconds"
     printf '  start to first presented frame  %6s ms   (target < 200)\n' "$first_ms"
-    printf '  menu                            %6s %%    (target <= 2)\n' "$menu"
-    printf '  mosaic transitions              %6s %%    (target <= %s)\n' "$transitions" "${limit:-none}"
-    printf '  text page                       %6s %%\n' "$text"
+    printf '  menu                            %6s %%    (target <= 2; the X server %s %%)\n' "$menu" "$menu_server"
+    printf '  mosaic transitions              %6s %%    (target <= %s; the X server %s %%)\n' \
+        "$transitions" "${limit:-none}" "$transitions_server"
+    printf '  text page                       %6s %%    (the X server %s %%)\n' "$text" "$text_server"
     printf '  frames emulated %s, late or dropped %s (%s%%, target <= 0.5), exit status %s\n' \
         "${emulated:-?}" "${late:-?}" "$late_pct" "$exit_status"
 
@@ -154,6 +159,8 @@ run_scale() {
         figure "$at: mosaic transitions" "$transitions" "% of a core"
     fi
     figure "$at: text page" "$text" "% of a core"
+    figure "$at: the X server meanwhile, in the menu" "$menu_server" "% of a core"
+    figure "$at: the X server meanwhile, during transitions" "$transitions_server" "% of a core"
 }
 
 for scale in "${scales[@]}"; do run_scale "$scale"; done

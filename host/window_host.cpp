@@ -89,8 +89,8 @@ class QuietStandardError {
 
 WindowHost::WindowHost(const Options& options)
     : options_(options), volume_(options.volume), gain_(volumeGain(options.volume)),
-      picture_(std::make_unique<platform::Picture>()),
-      previous_(std::make_unique<platform::Picture>()) {}
+      pictureStore_(std::make_unique<platform::Picture[]>(2)), picture_(&pictureStore_[0]),
+      previous_(&pictureStore_[1]) {}
 
 WindowHost::~WindowHost() {
     close();
@@ -144,6 +144,12 @@ bool WindowHost::open(std::string& error, const std::string& title) {
     if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
         display_ = wm.info.x11.display;
         displayConnection_ = ConnectionNumber(wm.info.x11.display);
+        x11Picture_ = X11Picture::open(display_, wm.info.x11.window);
+        if (x11Picture_ != nullptr) {
+            picture_ = &x11Picture_->picture(0);
+            previous_ = &x11Picture_->picture(1);
+            pictureStore_.reset();
+        }
     }
 #endif
 
@@ -185,6 +191,12 @@ void WindowHost::close() {
         audioDevice_ = 0;
     }
     machine_ = nullptr;
+    if (x11Picture_ != nullptr) {
+        // The pictures go with the shared memory.
+        havePicture_ = false;
+        picture_ = previous_ = nullptr;
+        x11Picture_.reset();
+    }
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -470,10 +482,41 @@ void WindowHost::takePicture(platform::Machine& machine) {
     }
 }
 
+bool WindowHost::presentThroughServer() {
+    if (x11Picture_ == nullptr || options_.smooth) return false;
+    // Notices are drawn at the window's own resolution, over the picture.
+    if (notice_.opacity(monotonicNow()) > 0) return false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const platform::Picture& now = *picture_;
+    const Rect fit = fitWholeMultiple(width, height);
+    if (!X11Picture::takes(now.width, now.height, fit)) return false;
+    const bool whole = repaint_ || !onServer_ || width != surfaceWidth_ || height != surfaceHeight_;
+    x11Picture_->show(now, dirtyFirst_, dirtyLast_, fit, whole, width, height);
+    onServer_ = true;
+    repaint_ = false;
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+    dirtyFirst_ = INT_MAX;
+    dirtyLast_ = -1;
+    drawnNotice_.clear();
+    drawnNoticeOpacity_ = 0;
+    drawnNoticeArea_ = {};
+    return true;
+}
+
 void WindowHost::present(platform::Machine& machine, bool rescan) {
+    if (window_ == nullptr || picture_ == nullptr) return;
     if (rescan) takePicture(machine);
     if (!havePicture_) return;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
+    if (presentThroughServer()) return;
+    if (onServer_) {
+        // The window surface's pixels are older than what the window shows.
+        onServer_ = false;
+        repaint_ = true;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     bool whole = repaint_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;

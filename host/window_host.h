@@ -6,6 +6,7 @@
 #include "host/notice.h"
 #include "host/options.h"
 #include "host/scaler.h"
+#include "host/x11_picture.h"
 
 #include <atomic>
 #include <climits>
@@ -57,6 +58,9 @@ class WindowHost : public ConsoleHost {
     void sleepUntil(int64_t when);
     void takePicture(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);
+    // Has the X server enlarge the picture when it can (a whole factor, no
+    // notice on show); false leaves it to the window surface.
+    bool presentThroughServer();
     void toggleFullscreen();
     void showNotice(std::string text, bool lasting = false, NoticePlace place = NoticePlace::Top);
     // The notice looks different now from what the window shows.
@@ -85,8 +89,10 @@ class WindowHost : public ConsoleHost {
     std::atomic<int32_t> gain_{FullGain}; // what the sound is multiplied by, of FullGain
 
     // The newest picture, and the one before it (the buffer the next is scanned into).
-    std::unique_ptr<platform::Picture> picture_;
-    std::unique_ptr<platform::Picture> previous_;
+    // They lie in pictureStore_, or in memory shared with the X server.
+    std::unique_ptr<platform::Picture[]> pictureStore_;
+    platform::Picture* picture_ = nullptr;
+    platform::Picture* previous_ = nullptr;
     // Source rows that changed since the window was last sent them.
     int dirtyFirst_ = INT_MAX;
     int dirtyLast_ = -1;
@@ -95,6 +101,8 @@ class WindowHost : public ConsoleHost {
     int surfaceWidth_ = 0;
     int surfaceHeight_ = 0;
     Scaler scaler_;
+    std::unique_ptr<X11Picture> x11Picture_;
+    bool onServer_ = false; // the window shows what the server last enlarged
     std::vector<uint32_t> staging_;
     Notice notice_;
     // The notice as the window shows it.

@@ -13,9 +13,11 @@
 #   scripts/install-deps.sh art        what the sample's art scripts need
 set -euo pipefail
 
-# Building vellorum and vlt, and running them.
+# Building vellorum and vlt, and running them (Xlib's RENDER and shared
+# memory libraries: the X server enlarges the window's picture).
 run=(build-essential cmake ninja-build pkg-config
-     libsdl2-dev libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
+     libsdl2-dev libx11-dev libxext-dev libxrender-dev
+     libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
      console-setup-linux)
 pkgs=("${run[@]}")
 groups=run

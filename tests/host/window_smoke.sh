@@ -136,6 +136,16 @@ if start_window window2x "$probe" --scale 2 --no-sound; then
     [ ! -s "$work/window2x.err" ] || fail "window2x: SIGTERM was not quiet: $(cat "$work/window2x.err")"
 fi
 
+# The smooth fit at 1280x960 is a whole factor too: the host's own scaler
+# repeats the same pixels as the display server does for the default fit.
+if start_window window2x-smooth "$probe" --scale 2 --no-sound --fit smooth; then
+    xdotool key Down
+    xdotool key shift+2
+    expect_picture window2x-smooth "$work/reference2x.png" 1280x960
+    kill -TERM "$pid"
+    wait_exit window2x-smooth
+fi
+
 # Quitting: the close button while the program runs is the person's way to
 # quit (0), SIGINT is Ctrl+C's 130; neither says anything. Job control keeps
 # SIGINT from being ignored in the background job.

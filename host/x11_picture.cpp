@@ -1,0 +1,222 @@
+#include "host/x11_picture.h"
+
+#if defined(VELLORUM_X11_PICTURE)
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace host {
+
+struct X11Picture::Resources {
+    Display* display = nullptr;
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    platform::Picture* pictures = nullptr; // two, in the shared memory
+    bool attached = false;
+    Pixmap pixmap = 0;
+    GC gc = nullptr;
+    ::Picture source = 0;
+    ::Picture target = 0;
+    int factorX = 0; // the enlargement the source is set to
+    int factorY = 0;
+
+    ~Resources() {
+        if (display == nullptr) return;
+        if (target != 0) XRenderFreePicture(display, target);
+        if (source != 0) XRenderFreePicture(display, source);
+        if (gc != nullptr) XFreeGC(display, gc);
+        if (pixmap != 0) XFreePixmap(display, pixmap);
+        if (attached) XShmDetach(display, &segment);
+        XSync(display, False);
+        if (image != nullptr) XDestroyImage(image); // the structure; the pixels are shared memory
+        if (segment.shmaddr != nullptr && segment.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(segment.shmaddr);
+    }
+};
+
+namespace {
+
+// X reports a refused request later, through a handler; while resources are
+// made, a refusal means going without them.
+bool refused = false;
+int noteRefusal(Display*, XErrorEvent*) {
+    refused = true;
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long window) {
+    auto* display = static_cast<Display*>(displayHandle);
+    if (display == nullptr || window == 0) return nullptr;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase) || !XShmQueryExtension(display))
+        return nullptr;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
+    Visual* visual = attributes.visual;
+    // SDL takes a direct-colour visual where there is one (for gamma ramps),
+    // with the identity map unless asked otherwise: the pixels are the same.
+    const bool direct = visual->c_class == TrueColor || visual->c_class == DirectColor;
+    if (attributes.depth != 24 || !direct || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
+        return nullptr;
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
+    if (format == nullptr) return nullptr;
+
+    std::unique_ptr<X11Picture> self(new X11Picture);
+    self->x_ = std::make_unique<Resources>();
+    Resources& x = *self->x_;
+    x.display = display;
+    constexpr int Width = platform::Picture::MaxWidth;
+    constexpr int Height = platform::Picture::MaxHeight;
+    x.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &x.segment, Width, Height);
+    if (x.image == nullptr || x.image->bits_per_pixel != 32 ||
+        x.image->bytes_per_line != Width * 4 || x.image->byte_order != LSBFirst)
+        return nullptr;
+    x.segment.shmid = shmget(IPC_PRIVATE, 2 * sizeof(platform::Picture), IPC_CREAT | 0600);
+    if (x.segment.shmid < 0) return nullptr;
+    x.segment.shmaddr = static_cast<char*>(shmat(x.segment.shmid, nullptr, 0));
+    if (x.segment.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(x.segment.shmid, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    x.pictures = reinterpret_cast<platform::Picture*>(x.segment.shmaddr);
+    new (&x.pictures[0]) platform::Picture;
+    new (&x.pictures[1]) platform::Picture;
+    x.image->data = x.segment.shmaddr;
+    x.segment.readOnly = False;
+
+    XSync(display, False);
+    refused = false;
+    auto* previous = XSetErrorHandler(noteRefusal);
+    x.attached = XShmAttach(display, &x.segment) != 0;
+    XSync(display, False);
+    // Freed once both sides have let go of it, whatever happens to either.
+    shmctl(x.segment.shmid, IPC_RMID, nullptr);
+    if (x.attached && !refused) {
+        x.pixmap = XCreatePixmap(display, window, Width, Height, 24);
+        XGCValues values{};
+        values.graphics_exposures = False;
+        x.gc = XCreateGC(display, x.pixmap, GCGraphicsExposures, &values);
+        x.source = XRenderCreatePicture(display, x.pixmap, format, 0, nullptr);
+        x.target = XRenderCreatePicture(display, window, format, 0, nullptr);
+        XRenderSetPictureFilter(display, x.source, FilterNearest, nullptr, 0);
+        XSync(display, False);
+    }
+    XSetErrorHandler(previous);
+    if (!x.attached || refused) {
+        // A display on another machine has the extension but not our memory.
+        x.attached = x.attached && !refused;
+        return nullptr;
+    }
+    return self;
+}
+
+X11Picture::~X11Picture() = default;
+
+platform::Picture& X11Picture::picture(int which) {
+    return x_->pictures[which & 1];
+}
+
+bool X11Picture::takes(int pictureWidth, int pictureHeight, const Rect& fit) {
+    return pictureWidth > 0 && pictureHeight > 0 && pictureWidth <= platform::Picture::MaxWidth &&
+           pictureHeight <= platform::Picture::MaxHeight && fit.width >= pictureWidth &&
+           fit.height >= pictureHeight && fit.width % pictureWidth == 0 &&
+           fit.height % pictureHeight == 0;
+}
+
+void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
+                      bool whole, int windowWidth, int windowHeight) {
+    Resources& x = *x_;
+    const int width = shown.width;
+    const int height = shown.height;
+    if (whole) {
+        firstRow = 0;
+        lastRow = height - 1;
+    }
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, height - 1);
+    if (firstRow > lastRow) return;
+    const int rows = lastRow - firstRow + 1;
+    // The picture's rows lie back to back: the image is laid over it.
+    x.image->width = width;
+    x.image->height = height;
+    x.image->bytes_per_line = width * 4;
+    x.image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(shown.pixels));
+    XShmPutImage(x.display, x.pixmap, x.gc, x.image, 0, firstRow, 0, firstRow,
+                 static_cast<unsigned>(width), static_cast<unsigned>(rows), False);
+
+    const int factorX = fit.width / width;
+    const int factorY = fit.height / height;
+    if (factorX != x.factorX || factorY != x.factorY) {
+        // Each target pixel from the source pixel under its centre.
+        XTransform shrink = {{{XDoubleToFixed(1.0 / factorX), 0, 0},
+                              {0, XDoubleToFixed(1.0 / factorY), 0},
+                              {0, 0, XDoubleToFixed(1.0)}}};
+        XRenderSetPictureTransform(x.display, x.source, &shrink);
+        x.factorX = factorX;
+        x.factorY = factorY;
+    }
+    if (whole) {
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        const XRectangle borders[4] = {
+            {0, 0, static_cast<unsigned short>(windowWidth), static_cast<unsigned short>(fit.y)},
+            {0, static_cast<short>(fit.y + fit.height), static_cast<unsigned short>(windowWidth),
+             static_cast<unsigned short>(std::max(windowHeight - fit.y - fit.height, 0))},
+            {0, static_cast<short>(fit.y), static_cast<unsigned short>(fit.x),
+             static_cast<unsigned short>(fit.height)},
+            {static_cast<short>(fit.x + fit.width), static_cast<short>(fit.y),
+             static_cast<unsigned short>(std::max(windowWidth - fit.x - fit.width, 0)),
+             static_cast<unsigned short>(fit.height)}};
+        XRenderFillRectangles(x.display, PictOpSrc, x.target, &black, borders, 4);
+    }
+    XRenderComposite(x.display, PictOpSrc, x.source, 0, x.target, 0, firstRow * factorY, 0, 0,
+                     fit.x, fit.y + firstRow * factorY, static_cast<unsigned>(fit.width),
+                     static_cast<unsigned>(rows * factorY));
+    // The shared memory is written again only once the server has read it.
+    XSync(x.display, False);
+}
+
+} // namespace host
+
+#else
+
+namespace host {
+
+struct X11Picture::Resources {};
+
+std::unique_ptr<X11Picture> X11Picture::open(void*, unsigned long) {
+    return nullptr;
+}
+
+X11Picture::~X11Picture() = default;
+
+platform::Picture& X11Picture::picture(int) {
+    static platform::Picture none;
+    return none;
+}
+
+platform::Picture& X11Picture::picture(int which) {
+    return x_->pictures[which & 1];
+}
+
+bool X11Picture::takes(int, int, const Rect&) {
+    return false;
+}
+
+void X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {}
+
+} // namespace host
+
+#endif
