@@ -78,8 +78,17 @@ bool WavWriter::write(const int16_t* stereo, size_t frames) {
 
 bool WavWriter::finish(std::string& error) {
     if (file_ == nullptr) return true;
+    // After a failed write (a full disk) the header describes what the file
+    // holds, not what was meant to go into it.
+    uint64_t frames = frames_;
+    if (std::fflush(file_) != 0) failed_ = true;
+    if (failed_ && std::fseek(file_, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file_);
+        frames =
+            std::min<uint64_t>(frames, size > HeaderSize ? uint64_t(size - HeaderSize) / 4 : 0);
+    }
     uint8_t header[HeaderSize];
-    fillHeader(header, frames_);
+    fillHeader(header, frames);
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(header, 1, HeaderSize, file_) != HeaderSize)
         failed_ = true;

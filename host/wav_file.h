@@ -21,8 +21,10 @@ class WavWriter {
     bool open(const std::string& path, std::string& error);
     // Interleaved left/right samples, native endian; stored little endian.
     bool write(const int16_t* stereo, size_t frames);
-    // Fills in the header; further writes are refused.
+    // Fills in the header with the sound the file holds; further writes are
+    // refused.
     bool finish(std::string& error);
+    // The frames handed to write(), whether or not they reached the file.
     uint64_t framesWritten() const { return frames_; }
     bool isOpen() const { return file_ != nullptr; }
 

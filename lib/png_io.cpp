@@ -243,6 +243,9 @@ bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes, std
     // A full disk may show only at the close.
     if (std::fclose(file) != 0 || !written) {
         error = "cannot write " + path + ": " + std::strerror(written ? errno : savedErrno);
+        // Half a picture is no picture: nothing is better than a file that
+        // looks finished and is not.
+        std::remove(path.c_str());
         return false;
     }
     return true;

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/scratch_directory.h"
 
@@ -98,6 +102,52 @@ TEST(WavFile, HeaderDescribesWhatWasWritten) {
     EXPECT_EQ(u16(44 + 4), 0x1234); // little endian whatever the machine
     EXPECT_EQ(u16(44 + 10), 0x8000);
     std::filesystem::remove(path);
+}
+
+TEST(HostOutputs, AFullDiskLeavesAValidWavAndNoPartialPicture) {
+    // A limit on the file size stands for a full disk: writes past it fail.
+    const std::string wavPath = temporaryPath("full.wav");
+    const std::string pngPath = temporaryPath("full.png");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10'000, 10'000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        WavWriter wav;
+        std::string error;
+        if (!wav.open(wavPath, error)) ::_exit(10);
+        std::vector<int16_t> sound(2 * 4096, 7);
+        for (int i = 0; i < 4; ++i)
+            wav.write(sound.data(), 4096);
+        if (wav.finish(error)) ::_exit(11); // the failure is said
+        auto picture = std::make_unique<platform::Picture>();
+        picture->width = 640;
+        picture->height = 480;
+        for (size_t i = 0; i < 640 * 480; ++i)
+            picture->pixels[i] = uint32_t(i * 2654435761u); // noise: no small PNG
+        if (writePng(pngPath, *picture, error)) ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    std::ifstream in(wavPath, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u);
+    ASSERT_LE(bytes.size(), 10'000u);
+    auto u32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    };
+    const uint32_t data = u32(40);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_LE(44 + data, bytes.size()) << "the header claims sound the file does not hold";
+    EXPECT_GE(44 + data + 4, bytes.size());
+    EXPECT_EQ(u32(4), 36 + data);
+    EXPECT_FALSE(std::filesystem::exists(pngPath)) << "a partial picture was left";
 }
 
 TEST(WavFile, SampleCountFollowsVirtualTime) {
