@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -716,6 +717,74 @@ TEST_F(VltTool, OutOfMemoryNamesThePictureAndNeverPacksAWrongOne) {
         EXPECT_EQ(r.err, "vlt: " + (dir / named).string() + ": out of memory\n");
     }
     EXPECT_GT(refused, 0) << "no limit was tight enough to be felt";
+}
+
+TEST_F(VltTool, AStopSignalLeavesEveryOutputAsItWas) {
+    // Three large pictures take seconds to pack; a photo file of 5000 empty
+    // records (sparse, no disk) as long to unpack. The signal comes once the
+    // work has visibly begun: a temporary file or folder is there.
+    spit(dir / "big.png", greyGradientPng(14000, 14000));
+    fs::create_directories(dir / "three");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        fs::copy_file(dir / "big.png", dir / "three" / name);
+    spit(dir / "empty.vlt", std::string());
+    fs::resize_file(dir / "empty.vlt", 5000 * vlt::RecordSize);
+    fs::create_directories(dir / "out" / "kept");
+    spit(dir / "out" / "kept" / "mine.txt", std::string("mine"));
+    spit(dir / "out" / "old.vlt", std::string("old"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int signal;
+        fs::path watched; // the folder where the temporary appears
+    };
+    const Case cases[] = {
+        {"pack over a file",
+         {"pack", "-q", "-j", "1", (dir / "three").string(), "-o", (dir / "out/old.vlt").string()},
+         SIGINT,
+         dir / "out"},
+        {"unpack into a folder",
+         {"unpack", (dir / "empty.vlt").string(), (dir / "out/kept").string()},
+         SIGTERM,
+         dir / "out/kept"},
+        {"unpack into a new folder",
+         {"unpack", (dir / "empty.vlt").string(), (dir / "out/new/photos").string()},
+         SIGHUP,
+         dir / "out/new/photos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = folderContents(dir / "out");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A test run in the background starts with SIGINT ignored.
+            for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
+            std::freopen((dir / "stderr").c_str(), "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(VLT_EXECUTABLE)};
+            for (const std::string& a : c.args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(VLT_EXECUTABLE, argv.data());
+            ::_exit(127);
+        }
+        bool begun = false;
+        for (int tries = 0; tries < 1000 && !begun; ++tries) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(c.watched, ec))
+                begun = begun || e.path().filename().string()[0] == '.';
+            if (!begun) ::usleep(5000);
+        }
+        EXPECT_TRUE(begun);
+        ::usleep(200'000);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the signal killed it";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << slurp(dir / "stderr");
+        EXPECT_EQ(folderContents(dir / "out"), before);
+    }
 }
 
 TEST(VltMemoryBudget, DecodesWaitWhileTheirMemoryDoesNotFit) {

@@ -1,5 +1,6 @@
 #include "vlt/folder_output.h"
 
+#include "vlt/interruption.h"
 #include "vlt/output_file.h"
 #include "vlt/record.h"
 
@@ -153,6 +154,7 @@ void FolderOutput::claim(const fs::path& name) {
 
 void FolderOutput::write(const fs::path& name, std::span<const std::uint8_t> bytes) {
     if (committed_ || staging_.empty()) throw Error(dir_.string() + ": written after it was done");
+    stopIfSignalled();
     Entry& entry = entryFor(name);
     const fs::path staged = staging_ / entry.name;
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include "vlt/folder_output.h"
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
+#include "vlt/interruption.h"
 #include "vlt/output_file.h"
 #include "vlt/photo_file_reader.h"
 #include "vlt/photo_packer.h"
@@ -12,6 +13,7 @@
 #include "vlt/report_folder.h"
 #include "vlt/strip_scheme.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -99,7 +101,8 @@ pack options:
   -q, --quiet            no progress on standard error
   -j, --jobs N           photos packed at once (default: one per processor)
 
-Exit status: 0 success, 1 failure (or problems found by check), 2 usage error.
+Exit status: 0 success, 1 failure (or problems found by check), 2 usage error,
+130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP (every output left as it was).
 )";
 
 int usageError(const std::string& message) {
@@ -393,6 +396,7 @@ int main(int argc, char** argv) {
         std::cout << "vlt " VLT_VERSION "\n";
         return 0;
     }
+    vlt::catchStopSignals();
     try {
         if (command == "info") return runInfo(args);
         if (command == "check") return runCheck(args);
@@ -400,6 +404,14 @@ int main(int argc, char** argv) {
         if (command == "pack") return runPack(args);
         if (command == "new") return runNew(args);
         if (command == "build") return runBuild(args);
+    } catch (const vlt::Interrupted& stop) {
+        // Whatever was being written is gone again by now.
+        if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+        std::fprintf(stderr, "vlt: stopped by %s\n",
+                     stop.signal == SIGINT    ? "SIGINT"
+                     : stop.signal == SIGTERM ? "SIGTERM"
+                                              : "SIGHUP");
+        return 128 + stop.signal;
     } catch (const vlt::Error& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "vlt/output_file.h"
 
+#include "vlt/interruption.h"
 #include "vlt/record.h"
 
 #include <cerrno>
@@ -109,6 +110,7 @@ void OutputFile::fail(const std::string& what, int error) {
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
     if (committed_ || fd_ < 0) throw Error(name_ + ": written after it was finished");
+    stopIfSignalled();
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

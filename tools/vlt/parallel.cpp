@@ -1,5 +1,6 @@
 #include "vlt/parallel.h"
 
+#include "vlt/interruption.h"
 #include "vlt/memory_budget.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ void forEachIndex(std::size_t count, unsigned threads,
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
     auto work = [&] {
-        for (std::size_t i; !stopped.load() && (i = next.fetch_add(1)) < count;)
+        for (std::size_t i;
+             !stopped.load() && stopSignal() == 0 && (i = next.fetch_add(1)) < count;)
             if (!job(i)) stopped = true;
     };
     std::vector<std::thread> pool;

@@ -13,7 +13,8 @@ unsigned jobThreads(unsigned requested, std::size_t count);
 
 // Calls job(i) once for every i below count, on `threads` threads (the
 // calling one among them), handing the indices out in order. A job that
-// returns false stops the handing out; the jobs already running finish.
+// returns false, or a stop signal (stopSignal), stops the handing out; the
+// jobs already running finish.
 // Returns when every thread has.
 void forEachIndex(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& job);
 

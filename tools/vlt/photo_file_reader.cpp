@@ -1,5 +1,6 @@
 #include "vlt/photo_file_reader.h"
 
+#include "vlt/interruption.h"
 #include "vlt/output_file.h"
 
 #include <cerrno>
@@ -66,6 +67,7 @@ void PhotoFileReader::readExactly(std::uint8_t* into, std::size_t count, std::ui
 
 bool PhotoFileReader::next(Record& record) {
     if (recordsRead_ >= recordCount_) return false;
+    stopIfSignalled();
     readExactly(buffer_.data(), RecordSize, std::uintmax_t(recordsRead_) * RecordSize);
     record = deserialise(std::span<const std::uint8_t, RecordSize>(buffer_.data(), RecordSize));
     ++recordsRead_;

@@ -1,6 +1,7 @@
 #include "vlt/photo_packer.h"
 
 #include "vlt/image_io.h"
+#include "vlt/interruption.h"
 #include "vlt/parallel.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ std::vector<Record> packPhotos(const std::vector<std::filesystem::path>& paths,
         return true;
     });
 
+    stopIfSignalled();
     // Every index below a failing one was handed out, and so packed, before
     // it: the first error in input order is among those seen.
     for (const auto& e : errors)

@@ -6,6 +6,7 @@
 #include "sample.h"
 #include "tools/dataset/dataset.h"
 #include "vlt/image_io.h"
+#include "vlt/interruption.h"
 #include "vlt/output_file.h"
 #include "vlt/parallel.h"
 #include "vlt/sample_sources.h"
@@ -115,6 +116,7 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
         }
         return true;
     });
+    stopIfSignalled();
     for (const auto& e : errors)
         if (e) faults.push_back(*e);
     return records;
