@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -73,7 +74,7 @@ void BM_PhotoFrameStores(benchmark::State& state) {
     static uint8_t frame[64000];
     for (int i = 0; i < 64000; ++i)
         frame[i] = static_cast<uint8_t>(i * 13);
-    uint16_t page = 2400;
+    uint16_t page = Page0PhotoOffset;
     for (auto _ : state) {
         for (int p = 0; p < 4; ++p) {
             test::selectPlanes(static_cast<uint8_t>(1 << p));
@@ -81,7 +82,7 @@ void BM_PhotoFrameStores(benchmark::State& state) {
                 vga::writeWord(static_cast<uint16_t>(page + 2 * k),
                                static_cast<uint16_t>(frame[8 * k + p] | frame[8 * k + p + 4] << 8));
         }
-        page = page == 2400 ? 21600 : 2400;
+        page = page == Page0PhotoOffset ? Page1PhotoOffset : Page0PhotoOffset;
         benchmark::ClobberMemory();
     }
     state.counters["frames/s"] =
