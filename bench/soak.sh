@@ -22,4 +22,12 @@ cmake --build "$soak_build" --target bench_soak_driver sample_module >"$soak_bui
 # A small quarantine, so that the resident memory settles within the warm-up.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$soak_build/bench/bench_soak_driver" --soak --frames "$frames" --seed "$seed" --sample-dir "$soak_build/sample"
+. "$(dirname "$0")/figures.bash"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+"$soak_build/bench/bench_soak_driver" --soak --frames "$frames" --seed "$seed" --sample-dir "$soak_build/sample" |
+    tee "$log" || status=$?
+figure "soak under the sanitizers" "$(sed -n 's/^soak: .* \([0-9][0-9]*\) frames\/s$/\1/p' "$log")" frames/s
+figure "soak: resident memory from warm-up to the end" "$(sed -n 's/^soak: resident memory .*, \([-+][0-9][0-9]*\) KB from warm-up.*/\1/p' "$log")" KB
+exit $status
