@@ -62,6 +62,11 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     int errorBase = 0;
     if (!XRenderQueryExtension(display, &eventBase, &errorBase) || !XShmQueryExtension(display))
         return nullptr;
+    // Transforms and filters came with RENDER 0.6.
+    int major = 0;
+    int minor = 0;
+    if (XRenderQueryVersion(display, &major, &minor) == 0 || (major == 0 && minor < 6))
+        return nullptr;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
     Visual* visual = attributes.visual;
