@@ -884,9 +884,28 @@ TEST_F(VltTool, PackReplacesAFileInPlaceOrWritesStandardOutput) {
     EXPECT_EQ(fs::status(dir / "own.vlt").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
+    // Root replacing another's file gives it back to its owner.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir / "own.vlt").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(vlt({"pack", photo.string(), "-o", (dir / "own.vlt").string()}).status, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "own.vlt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
     const Outcome out = vlt({"pack", photo.string(), "-o", "-"});
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out, packed);
+    // Standard output sent into the input itself is refused before a byte.
+    const std::string photoBytes = slurp(photo);
+    const std::string appended = "'" + std::string(VLT_EXECUTABLE) + "' pack '" + photo.string() +
+                                 "' -o - >>'" + photo.string() + "' 2>'" +
+                                 (dir / "stderr").string() + "'";
+    EXPECT_NE(std::system(appended.c_str()), 0);
+    EXPECT_NE(slurp(dir / "stderr").find("-: standard output is also an input"), std::string::npos)
+        << slurp(dir / "stderr");
+    EXPECT_EQ(slurp(photo), photoBytes);
 }
 
 TEST_F(VltTool, PackOfFewerPhotosThanTheMenuNeedsNamesTheRowsThatEndEarly) {

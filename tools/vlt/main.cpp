@@ -76,11 +76,12 @@ centre, scaled to 320x200 (Lanczos-3 in linear light), quantised with
 dithering (libimagequant) to at most 242 colours in entries 14..255 at the
 DAC's 6 bits; entries 0..13 get the strip colour scheme. A file of fewer
 than 73 photos is written with a warning naming each menu row of the
-built-in set whose slide show would stop at a missing photo. The output is written to a temporary file beside FILE and renamed
-into place, so a failed pack leaves FILE as it was; an existing FILE keeps
-its permissions. pack refuses a FILE that is not a regular file (a folder,
-a device such as /dev/null, a FIFO) and a FILE that is one of the inputs.
--o - writes the photo file to standard output.
+built-in set whose slide show would stop at a missing photo. The output is
+written to a temporary file beside FILE and renamed into place, so a failed
+pack leaves FILE as it was; an existing FILE keeps its permissions and
+owner. pack refuses a FILE that is not a regular file (a folder, a device
+such as /dev/null, a FIFO) and a FILE that is one of the inputs. -o -
+writes the photo file to standard output.
 
 A report folder (vlt new writes one) holds captions.txt (one line a photo:
 "FILE | first line | second line", FILE under photos/, optionally followed

@@ -31,6 +31,16 @@ OutputFile::OutputFile(const fs::path& target, std::span<const fs::path> inputs)
     if (name_ == "-") {
         if (::isatty(STDOUT_FILENO))
             throw Error("-: standard output is a terminal; give -o a file name or redirect it");
+        // Sent into one of the inputs (> photo.png), it would be read as it is written.
+        struct stat out {};
+        if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode))
+            for (const fs::path& input : inputs) {
+                struct stat in {};
+                if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                    in.st_ino == out.st_ino)
+                    throw Error("-: standard output is also an input (" + input.string() +
+                                "); send it to another file");
+            }
         standardOutput_ = true;
         fd_ = STDOUT_FILENO;
         return;
@@ -89,6 +99,9 @@ OutputFile::OutputFile(const fs::path& target, std::span<const fs::path> inputs)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    // The owner too, where this user may give it (root replacing another's file).
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        (void)!::fchown(fd_, st.st_uid, st.st_gid);
     if (::fchmod(fd_, mode) != 0) fail("cannot set the permissions", errno);
 }
 

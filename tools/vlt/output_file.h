@@ -19,9 +19,10 @@ class OutputFile {
     // - a target that is the same file as one of `inputs` (followed through
     //   symbolic links and hard links), which would be lost if the command
     //   failed half-way and is never what was meant;
-    // - "-" when standard output is a terminal.
+    // - "-" when standard output is a terminal or one of `inputs`.
     // A symbolic link to a regular file stays a link: the file it points
-    // to is the one replaced. An existing target's permissions are kept.
+    // to is the one replaced. An existing target's permissions are kept,
+    // and its owner and group where this user may give them.
     explicit OutputFile(const std::filesystem::path& target,
                         std::span<const std::filesystem::path> inputs = {});
     OutputFile(const OutputFile&) = delete;
