@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory where input size could make it grow: vlt check and vlt info of
-# a 6 GB (sparse) photo file, vlt pack of very large pictures, and the
-# headless host given the largest key script it takes and one past the limit.
+# a 6 GB (sparse) photo file, and the headless host given the largest key
+# script it takes and one past the limit. vlt pack of very large pictures is
+# bench/vlt_memory.sh.
 # Usage: bench/memory_bounds.sh BUILD_DIR
 # Targets: vlt check under 64 MB; a key script's run within a few times the
 # script's size; a script past the limit refused without reading it.
@@ -9,7 +10,7 @@ set -euo pipefail
 build=${1:-build}
 vlt="$build/tools/vlt/vlt"
 vellorum="$build/vellorum"
-for tool in "$vlt" "$vellorum" /usr/bin/time /usr/bin/python3; do
+for tool in "$vlt" "$vellorum" /usr/bin/time; do
   [ -x "$tool" ] || { echo "memory_bounds: $tool not there" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -32,39 +33,6 @@ echo "vlt check, 6 GB file:  $(peak "$vlt" check "$work/big.vlt")  (target under
 figure "vlt check of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
 echo "vlt info, 6 GB file:   $(peak "$vlt" info "$work/big.vlt")  (target under 64 MB)"
 figure "vlt info of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
-
-# Pictures near the size limit, made here as PNGs of a gradient a row at a time.
-bigpng() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-with open(out, 'wb') as f:
-    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)))
-    row = bytearray(b for x in range(w) for b in (0, x * 255 // (w - 1), 128))
-    packer, idat = zlib.compressobj(6), b''
-    for y in range(h):
-        row[0] = y * 255 // (h - 1)
-        idat += packer.compress(b'\x00' + bytes(row))
-        if len(idat) > 1 << 20:
-            f.write(chunk(b'IDAT', idat))
-            idat = b''
-    f.write(chunk(b'IDAT', idat + packer.flush()) + chunk(b'IEND', b''))
-PY
-}
-bigpng 14000 14000 "$work/14k.png"
-bigpng 17000 17000 "$work/17k.png"
-mkdir "$work/many"
-jobs=$(nproc)
-for i in $(seq 1 "$jobs"); do ln "$work/14k.png" "$work/many/$(printf %02d "$i").png"; done
-echo "vlt pack, one 14000x14000 PNG:              $(peak "$vlt" pack -q "$work/14k.png" -o "$work/out.vlt")"
-figure "vlt pack of one 14000x14000 PNG: peak memory" "$(mb)" MB
-echo "vlt pack, $jobs of 14000x14000, default jobs: $(peak "$vlt" pack -q "$work/many" -o "$work/out.vlt")"
-figure "vlt pack of $jobs PNGs of 14000x14000: peak memory" "$(mb)" MB
-echo "vlt pack, one 17000x17000 PNG (289 MP):     $(peak "$vlt" pack -q "$work/17k.png" -o "$work/out.vlt")"
-figure "vlt pack of one 17000x17000 PNG: peak memory" "$(mb)" MB
-rm -rf "$work/many" "$work"/1?k.png
 
 # The largest script taken: 16 MiB of key names, most never used.
 limit=$((16 * 1024 * 1024))

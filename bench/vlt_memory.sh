@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Peak memory of `vlt pack` on very large pictures (/usr/bin/time -v):
 # a 600 KB PNG of 14000x14000, the largest picture vlt takes (300
-# megapixels), one 14000x14000 PNG per processor at the default job count,
-# and 73 JPEGs of 4000x2500. Fails when a pack of huge PNGs at the default
-# job count needs more than 2 GB, or when a picture just past the limit is
-# not refused.
+# megapixels), one of each per processor at the default job count, and 73
+# JPEGs of 4000x2500. Fails when a pack of huge PNGs at the default job
+# count needs more than 2 GB, or when a picture just past the limit is not
+# refused.
 # Usage: bench/vlt_memory.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -39,7 +39,11 @@ python3 "$here/big_png.py" 14000 14000 "$work/huge.png"
 python3 "$here/big_png.py" 17320 17320 "$work/largest.png"
 python3 "$here/big_png.py" 17321 17321 "$work/too_large.png"
 mkdir -p "$work/many"
-for i in $(seq -w 1 "$(nproc)"); do ln "$work/huge.png" "$work/many/$i.png"; done
+mkdir -p "$work/many_largest"
+for i in $(seq -w 1 "$(nproc)"); do
+  ln "$work/huge.png" "$work/many/$i.png"
+  ln "$work/largest.png" "$work/many_largest/$i.png"
+done
 "$photogen" --preview "$work/true" $(seq 1 73)
 mkdir -p "$work/jpeg"
 for f in "$work"/true/*.png; do
@@ -53,6 +57,8 @@ pack "vlt pack, the largest picture, 17320x17320 (300 megapixels)" "$work/larges
 limit=("<=" 2048)
 pack "vlt pack, $(nproc) PNGs of 14000x14000 at the default job count" "$work/many"
 many=$(peak_mb)
+pack "vlt pack, $(nproc) of the largest picture at the default job count" "$work/many_largest"
+many=$((many > $(peak_mb) ? many : $(peak_mb)))
 limit=()
 pack "vlt pack, 73 JPEGs of 4000x2500 at the default job count" "$work/jpeg"
 if "$vlt" pack -q "$work/too_large.png" -o "$work/out.vlt" 2>"$work/err"; then
