@@ -31,12 +31,21 @@ EM_JS(void, pageConsole, (const char* text), {
 EM_JS(double, pageClock, (), {
     return Module.page.clock;
 });
-// Yields to the browser until its next animation frame; returns that frame's time.
+// Yields to the browser until its next animation frame; returns that frame's
+// time. A hidden page gets no animation frames and its timers are slowed to
+// one a second: there the sound output's ticks (page.tick) stand in, so that
+// the machine and its music go on behind another tab.
 EM_ASYNC_JS(double, nextAnimationFrame, (), {
-    return await new Promise(resolve => requestAnimationFrame(time => {
-        Module.page.clock = time;
-        resolve(time);
-    }));
+    return await new Promise(resolve => {
+        const done = time => {
+            cancelAnimationFrame(frame);
+            Module.page.tick = null;
+            Module.page.clock = time;
+            resolve(time);
+        };
+        const frame = requestAnimationFrame(done);
+        Module.page.tick = () => done(performance.now());
+    });
 });
 // Yields to the browser until the page clock reaches `when` or a key comes,
 // whichever is first; returns the page clock then. Timers, unlike animation
@@ -46,11 +55,13 @@ EM_ASYNC_JS(double, sleepUntilOrKey, (double when), {
         const wake = () => {
             clearTimeout(timer);
             Module.page.wake = null;
+            Module.page.tick = null;
             Module.page.clock = performance.now();
             resolve(Module.page.clock);
         };
         const timer = setTimeout(wake, Math.max(0, when - performance.now()));
         Module.page.wake = wake;
+        Module.page.tick = wake;
     });
 });
 // clang-format on

@@ -233,6 +233,24 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.browser.evaluate("vellorum.soundUnderruns"), 0)
                 self.assertFalse(self.status()["error"], self.status())
 
+    def test_behind_another_tab_the_music_goes_on(self):
+        self.open()
+        self.browser.wait_for("vellorum.firstPicture > 0", 10)
+        self.press("4", "Digit4", 52)
+        self.browser.wait_for("vellorum.soundFrames > 0", 10)
+        tab = self.browser.call("Target.createTarget", {"url": "about:blank"}, browser=True)
+        try:
+            self.browser.wait_for("document.visibilityState === 'hidden'", 5)
+            sample = "[vellorum.soundFrames, vellorum.stats().framesEmulated, performance.now()]"
+            start = self.browser.evaluate(sample)
+            time.sleep(3)
+            end = self.browser.evaluate(sample)
+        finally:
+            self.browser.call("Target.closeTarget", {"targetId": tab["targetId"]}, browser=True)
+        seconds = (end[2] - start[2]) / 1000
+        self.assertAlmostEqual((end[0] - start[0]) / seconds, 44100, delta=44100 * 0.05)
+        self.assertGreater((end[1] - start[1]) / seconds, 55)
+
     def test_the_picture_is_4_to_3_at_whole_factors_where_they_fit_with_crisp_pixels(self):
         self.open()
         self.browser.wait_for("vellorum.firstPicture > 0", 10)

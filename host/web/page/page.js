@@ -100,11 +100,16 @@
         super();
         this.buffer = options.processorOptions.buffer;
         this.chunks = []; this.offset = 0; this.queued = 0; this.filling = true;
+        // Behind another tab the page's timers are slowed: then a tick each
+        // frame's worth of sound (44100 / 60 frames) wakes the machine.
+        this.ticks = false; this.sinceTick = 0;
         this.port.onmessage = (event) => {
           if (event.data === 'flush') {
             this.chunks = []; this.offset = 0; this.queued = 0; this.filling = true;
             return;
           }
+          if (event.data === 'ticks') { this.ticks = true; return; }
+          if (event.data === 'no ticks') { this.ticks = false; return; }
           this.chunks.push(event.data); this.queued += event.data.length / 2;
           // Far more than the buffer (the page was busy): drop the oldest.
           while (this.queued > this.buffer * 8 && this.chunks.length > 1) {
@@ -115,6 +120,10 @@
       }
       process(inputs, outputs) {
         const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
+        if (this.ticks && (this.sinceTick += left.length) >= 735) {
+          this.sinceTick -= 735;
+          this.port.postMessage('tick');
+        }
         if (this.filling && this.queued < this.buffer) { left.fill(0); right.fill(0); return true; }
         this.filling = false;
         for (let i = 0; i < left.length; i++) {
@@ -135,7 +144,11 @@
 
   const sound = {
     context: null, node: null, on: false, starting: false, quiet: false, push: null, flush: null,
+    ticks: null,
   };
+  document.addEventListener('visibilitychange', function () {
+    if (sound.ticks) sound.ticks(document.hidden);
+  });
 
   function soundChunk(pointer, frames) {
     const samples = new Int16Array(module.HEAPU8.buffer, pointer, frames * 2);
@@ -159,7 +172,11 @@
           sound.node = new AudioWorkletNode(sound.context, 'vellorum-sound', {
             outputChannelCount: [2], processorOptions: { buffer: SoundBufferFrames },
           });
-          sound.node.port.onmessage = function () { vellorum.soundUnderruns++; };
+          sound.node.port.onmessage = function (event) {
+            if (event.data === 'tick') { if (page.tick) page.tick(); }
+            else vellorum.soundUnderruns++;
+          };
+          sound.ticks = function (on) { sound.node.port.postMessage(on ? 'ticks' : 'no ticks'); };
           sound.push = function (floats) { sound.node.port.postMessage(floats, [floats.buffer]); };
           sound.flush = function () { sound.node.port.postMessage('flush'); };
         } else {
@@ -167,7 +184,9 @@
           const queue = [];
           let offset = 0;
           sound.node = sound.context.createScriptProcessor(SoundBufferFrames, 0, 2);
+          sound.ticks = function () {};
           sound.node.onaudioprocess = function (event) {
+            if (document.hidden && page.tick) page.tick();
             const left = event.outputBuffer.getChannelData(0);
             const right = event.outputBuffer.getChannelData(1);
             for (let i = 0; i < left.length; i++) {
@@ -183,6 +202,7 @@
         sound.node.connect(sound.context.destination);
       }
       await sound.context.resume();
+      sound.ticks(document.hidden);
       sound.on = true;
       sound.quiet = false;
       module._vellorum_sound(1);
@@ -365,6 +385,7 @@
     clock: performance.now(),
     startWaiter: null,
     wake: null,
+    tick: null,
     present: present,
     shot: function (name, frame) {
       vellorum.shots[name] = {
