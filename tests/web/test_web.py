@@ -389,18 +389,26 @@ class Page(unittest.TestCase):
         self.assertTrue(status["error"])
         self.assertIn("Hyper", status["text"])
 
-    def test_a_page_without_its_wasm_says_so(self):
-        bare = os.path.join(self.scratch, "bare")
-        shutil.copytree(PAGE, bare, dirs_exist_ok=True,
-                        ignore=shutil.ignore_patterns("*.wasm", "*.vlt", "*.mod"))
-        server = Server(bare)
-        try:
-            self.browser.navigate("about:blank")
-            self.browser.navigate(server.url("index.html"))
-            self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
-            self.assertIn("could not be loaded", self.status()["text"])
-        finally:
-            server.close()
+    def test_a_page_missing_a_file_says_which(self):
+        cases = [
+            ("vellorum.wasm", "The program could not be loaded (vellorum.wasm: 404"),
+            ("vellorum.js", "The program (vellorum.js) could not be loaded"),
+            ("report.vlt", "The sample report could not be loaded (report.vlt: 404"),
+        ]
+        for missing, words in cases:
+            with self.subTest(missing):
+                bare = os.path.join(self.scratch, "without-" + missing)
+                shutil.copytree(PAGE, bare, dirs_exist_ok=True,
+                                ignore=shutil.ignore_patterns(missing))
+                server = Server(bare)
+                try:
+                    self.browser.navigate("about:blank")
+                    self.browser.navigate(server.url("index.html"))
+                    self.browser.wait_for(
+                        "document.getElementById('status').className === 'error'", 20)
+                    self.assertIn(words, self.status()["text"])
+                finally:
+                    server.close()
 
 
 if __name__ == "__main__":

@@ -453,15 +453,34 @@
     }
     const samples = Promise.all([fetchBytes(SampleReport), fetchBytes(SampleTune)]);
     samples.catch(function () {});
+    // The wasm is fetched here rather than by the loader, so that a missing
+    // or refused file is named on the page.
+    let wasmFailed = null;
+    const wasmFailure = new Promise(function (resolve, reject) { wasmFailed = reject; });
+    function instantiateWasm(imports, receive) {
+      fetch('vellorum.wasm').then(function (response) {
+        if (!response.ok)
+          throw new Error('vellorum.wasm: ' + response.status + ' ' + response.statusText);
+        const type = response.headers.get('Content-Type') || '';
+        if (WebAssembly.instantiateStreaming && type.startsWith('application/wasm'))
+          return WebAssembly.instantiateStreaming(response, imports);
+        return response.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }).then(function (result) { receive(result.instance, result.module); }, wasmFailed);
+      return {};
+    }
     try {
-      module = await createVellorum({
+      module = await Promise.race([createVellorum({
         page: page,
+        instantiateWasm: instantiateWasm,
         print: function (text) { console.log(text); },
         printErr: function (text) { console.warn(text); },
-      });
+      }), wasmFailure]);
     } catch (error) {
-      say('The program could not be loaded: ' + (error && error.message ? error.message : error) +
-          '.', 'error');
+      const text = String(error && error.message ? error.message : error)
+        .replace(/\s*Build with -s ASSERTIONS=1 for more info\.?/, '').replace(/\.$/, '');
+      say('The program could not be loaded (' + text + ').', 'error');
       return;
     }
     programFiles.photo = module.UTF8ToString(module._vellorum_photo_file());
