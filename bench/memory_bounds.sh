@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Peak memory where input size could make it grow: vlt check and vlt info of
-# a 6 GB (sparse) photo file, and the headless host given the largest key
-# script it takes and one past the limit. vlt pack of very large pictures is
-# bench/vlt_memory.sh.
+# a 6 GB (sparse) photo file, vlt unpack of 20,000 records, and the headless
+# host given the largest key script it takes and one past the limit. vlt
+# pack of very large pictures is bench/vlt_memory.sh.
 # Usage: bench/memory_bounds.sh BUILD_DIR
-# Targets: vlt check under 64 MB; a key script's run within a few times the
+# Targets: vlt check, info and unpack under 64 MB; a key script's run within a few times the
 # script's size; a script past the limit refused without reading it.
 set -euo pipefail
 build=${1:-build}
@@ -33,6 +33,12 @@ echo "vlt check, 6 GB file:  $(peak "$vlt" check "$work/big.vlt")  (target under
 figure "vlt check of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
 echo "vlt info, 6 GB file:   $(peak "$vlt" info "$work/big.vlt")  (target under 64 MB)"
 figure "vlt info of a 6 GB file: peak memory" "$(mb)" MB "<" 64 || status=1
+
+# Unpack of a long file: 20,000 records (1.3 GB, sparse) into as many PNGs.
+truncate -s $((20000 * 64778)) "$work/long.vlt"
+echo "vlt unpack, 20000 records: $(peak "$vlt" unpack "$work/long.vlt" "$work/long")  (target under 64 MB)"
+figure "vlt unpack of 20000 records: peak memory" "$(mb)" MB "<" 64 || status=1
+rm -rf "$work/long" "$work/long.vlt"
 
 # The largest script taken: 16 MiB of key names, most never used.
 limit=$((16 * 1024 * 1024))

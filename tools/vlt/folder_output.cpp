@@ -113,8 +113,9 @@ const std::map<std::string, std::string>& FolderOutput::namesIn(const fs::path& 
 }
 
 FolderOutput::Entry& FolderOutput::entryFor(const fs::path& name) {
-    for (Entry& e : entries_)
-        if (lowerCase(e.name.string()) == lowerCase(name.string())) return e;
+    const std::string key = lowerCase(name.string());
+    if (const auto known = entryIndex_.find(key); known != entryIndex_.end())
+        return entries_[known->second];
     if (name.empty() || name.is_absolute() || !name.has_filename())
         throw Error(dir_.string() + ": cannot write '" + name.string() + "' into it");
     for (const auto& part : name)
@@ -144,6 +145,7 @@ FolderOutput::Entry& FolderOutput::entryFor(const fs::path& name) {
                         "replaces files)");
         entry.existing = existing;
     }
+    entryIndex_.emplace(key, entries_.size());
     entries_.push_back(entry);
     return entries_.back();
 }
@@ -159,15 +161,21 @@ void FolderOutput::write(const fs::path& name, std::span<const std::uint8_t> byt
     const fs::path staged = staging_ / entry.name;
     std::error_code ec;
     fs::create_directories(staged.parent_path(), ec);
-    try {
-        writeOutput(staged, bytes);
-    } catch (const Error& e) {
-        // Name the file as it would have been, not the staging copy.
-        std::string what = e.what();
-        const std::string stagedName = staged.string();
-        if (what.compare(0, stagedName.size(), stagedName) == 0)
-            what = (dir_ / entry.name).string() + what.substr(stagedName.size());
-        throw Error(what);
+    // A new file in the private staging folder: nothing to replace, and
+    // commit() makes them all last at once. Named as it will be, not as staged.
+    const std::string shown = (dir_ / entry.name).string();
+    const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error(shown + ": cannot write it: " + errorText(errno));
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) done += std::size_t(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(staged.c_str());
+        throw Error(shown + ": write failed: " + errorText(error));
     }
     entry.written = true;
 }
@@ -180,6 +188,13 @@ void FolderOutput::commit() {
         fs::path backup;   // under backups, empty when nothing was replaced
         fs::path restored; // where the backup goes back to
     };
+    // Every staged file on disk before any takes its place, in one step.
+    if (const int fd = ::open(staging_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        const int synced = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (synced != 0) throw Error(dir_.string() + ": write failed: " + errorText(error));
+    }
     std::vector<Done> done;
     auto undo = [&] {
         for (auto it = done.rbegin(); it != done.rend(); ++it) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vlt {
@@ -60,6 +61,7 @@ class FolderOutput {
     std::filesystem::path staging_;
     std::vector<std::filesystem::path> createdFolders_; // in the order made
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> entryIndex_; // lower-case name to entry
     std::map<std::filesystem::path, std::map<std::string, std::string>> listings_;
     bool committed_ = false;
 };
