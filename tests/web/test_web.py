@@ -233,6 +233,19 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.browser.evaluate("vellorum.soundUnderruns"), 0)
                 self.assertFalse(self.status()["error"], self.status())
 
+    def test_a_click_on_the_picture_starts_the_sound(self):
+        self.open()
+        self.browser.wait_for("vellorum.firstPicture > 0", 10)
+        self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "none")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.browser.call("Input.dispatchMouseEvent", {
+                "type": kind, "x": 400, "y": 300, "button": "left", "clickCount": 1})
+        # The prompt is silent: half a second of it goes out, then the output pauses.
+        self.browser.wait_for("vellorum.soundQuiet", 10)
+        self.assertGreaterEqual(self.browser.evaluate("vellorum.soundFrames"), 22050)
+        self.assertEqual(self.browser.evaluate("document.getElementById('sound').textContent"),
+                         "Mute")
+
     def test_behind_another_tab_the_music_goes_on(self):
         self.open()
         self.browser.wait_for("vellorum.firstPicture > 0", 10)
