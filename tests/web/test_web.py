@@ -349,6 +349,27 @@ class Page(unittest.TestCase):
             self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
                               {"identifier": script["identifier"]})
 
+    def test_a_browser_without_audio_worklets_plays_through_a_script_processor(self):
+        # As on a page served over plain http from elsewhere than localhost.
+        script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete BaseAudioContext.prototype.audioWorklet;"})
+        try:
+            self.open()
+            self.browser.wait_for("vellorum.firstPicture > 0", 10)
+            self.press("4", "Digit4", 52)
+            self.browser.wait_for("vellorum.soundState() === 'running'", 10)
+            self.assertFalse(self.browser.evaluate("'audioWorklet' in AudioContext.prototype"))
+            start = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+            time.sleep(2)
+            end = self.browser.evaluate("[vellorum.soundFrames, performance.now()]")
+            rate = (end[0] - start[0]) / ((end[1] - start[1]) / 1000)
+            self.assertAlmostEqual(rate, 44100, delta=44100 * 0.05)
+            self.assertFalse(self.status()["error"], self.status())
+            self.assertEqual(self.browser.console_errors(), [])
+        finally:
+            self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
+                              {"identifier": script["identifier"]})
+
     def test_a_report_of_ones_own_dropped_on_the_page_is_shown(self):
         folder = os.path.join(self.scratch, "own")
         os.makedirs(folder, exist_ok=True)
