@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace host {
 namespace {
@@ -51,8 +52,13 @@ bool WavWriter::open(const std::string& path, std::string& error) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A pipe or a terminal cannot go back to the header: it gets the
+    // largest sizes, which players of a stream read as "until it ends".
+    struct stat info {};
+    streamed_ = ::fstat(::fileno(file_), &info) == 0 &&
+                (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode));
     uint8_t header[HeaderSize];
-    fillHeader(header, 0);
+    fillHeader(header, streamed_ ? UINT64_MAX / 4 : 0);
     if (std::fwrite(header, 1, HeaderSize, file_) != HeaderSize) failed_ = true;
     return true;
 }
@@ -82,6 +88,12 @@ bool WavWriter::finish(std::string& error) {
     // holds, not what was meant to go into it.
     uint64_t frames = frames_;
     if (std::fflush(file_) != 0) failed_ = true;
+    if (streamed_) {
+        if (std::fclose(file_) != 0) failed_ = true;
+        file_ = nullptr;
+        if (failed_) error = "cannot write " + path_ + ": " + std::strerror(errno);
+        return !failed_;
+    }
     if (failed_ && std::fseek(file_, 0, SEEK_END) == 0) {
         const long size = std::ftell(file_);
         frames =

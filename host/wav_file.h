@@ -1,5 +1,6 @@
 // A 16-bit stereo PCM WAV file at the machine's sample rate, written as the
 // sound is rendered; the sizes in the header are filled in when it is finished.
+// Into a pipe (a player, an encoder) the header says "as long as the stream".
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ class WavWriter {
     std::string path_;
     uint64_t frames_ = 0;
     bool failed_ = false;
+    bool streamed_ = false; // a pipe, socket or device: the header is never rewritten
 };
 
 } // namespace host

@@ -104,6 +104,30 @@ TEST(WavFile, HeaderDescribesWhatWasWritten) {
     std::filesystem::remove(path);
 }
 
+TEST(WavFile, IntoAPipeTheHeaderSaysAsLongAsTheStream) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open("/dev/fd/" + std::to_string(ends[1]), error)) << error;
+    ::close(ends[1]);
+    const int16_t samples[] = {1, -1, 2, -2, 3, -3};
+    ASSERT_TRUE(wav.write(samples, 3));
+    EXPECT_TRUE(wav.finish(error)) << error; // no going back to the header: no failure
+    std::vector<uint8_t> bytes(100);
+    size_t got = 0;
+    for (ssize_t n; (n = ::read(ends[0], bytes.data() + got, bytes.size() - got)) > 0;)
+        got += size_t(n);
+    ::close(ends[0]);
+    ASSERT_EQ(got, 44u + 12u);
+    auto u32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    };
+    EXPECT_EQ(u32(40), 0xFFFFFFFFu - 44);
+    EXPECT_EQ(u32(4), 0xFFFFFFFFu - 8);
+    EXPECT_EQ(bytes[44], 1);
+}
+
 TEST(HostOutputs, AFullDiskLeavesAValidWavAndNoPartialPicture) {
     // A limit on the file size stands for a full disk: writes past it fail.
     const std::string wavPath = temporaryPath("full.wav");
