@@ -1,6 +1,8 @@
 // vellorum in a browser page: waits for the page to name the folder of a
 // report (and a key script), runs the program on it, and waits again. A new
-// request ends the run in progress at its next retrace.
+// request ends the run in progress at its next retrace. Once the program has
+// ended, its last screen stays on show, as in the window, until the page
+// starts a report again.
 #include "data/data_set.h"
 #include "data/photo_record.h"
 #include "data/tables.h"
@@ -31,6 +33,24 @@ namespace {
 bool pending = false;
 std::string pendingDirectory;
 host::KeyScript pendingScript;
+
+host::WebHost* lingeringHost = nullptr;
+platform::Machine* lingeringMachine = nullptr;
+
+// The entry that Machine::run calls: the program's own, then its last screen
+// kept on show (the machine runs on, its cursor blinking) until the page
+// asks for another run, which ends this one at a retrace.
+void entryThenLinger() {
+    try {
+        programEntry();
+    } catch (const platform::ProgramExit& exit) {
+        if (pending) throw;
+        lingeringHost->flushConsole();
+        pageEnded(exit.status);
+        for (;;)
+            lingeringMachine->runToNextRetrace();
+    }
+}
 
 } // namespace
 
@@ -102,7 +122,11 @@ int main() {
         int status = 0;
         {
             platform::Machine machine(webHost, config);
-            status = machine.run(loadProgram, programEntry);
+            lingeringHost = &webHost;
+            lingeringMachine = &machine;
+            status = machine.run(loadProgram, entryThenLinger);
+            lingeringHost = nullptr;
+            lingeringMachine = nullptr;
         }
         webHost.flushConsole();
         if (!pending) pageEnded(status);

@@ -193,6 +193,32 @@ class Page(unittest.TestCase):
         pictures = [page[name][2] for name in names]
         self.assertEqual(len(set(pictures)), len(pictures), "the mosaic stood still")
 
+    def test_the_last_screen_stays_after_the_end_until_a_key_starts_again(self):
+        script = "Enter wait:45 Esc"
+        self.open("?keys=" + urllib.parse.quote(script))
+        self.browser.wait_for("vellorum.ended !== null", 20)
+        self.assertEqual(self.browser.evaluate("vellorum.ended"), 0)
+        self.assertIn("has ended", self.status()["text"])
+        time.sleep(0.5)
+        self.keep_page("ended")
+        end_shot = os.path.join(self.scratch, "end.png")
+        subprocess.run([VELLORUM, "--headless", "-C", SAMPLE, "--keys", script,
+                        "--end-shot", end_shot], check=True, capture_output=True, timeout=60)
+        expected = png.decode_file(end_shot)
+        shown = png.decode_data_url(self.browser.evaluate(
+            "document.getElementById('screen').toDataURL('image/png')"))
+        self.assertEqual(shown[:2], expected[:2])
+        # The top of the screen, above the blinking cursor.
+        top = expected[0] * 3 * 170
+        self.assertTrue(shown[2][:top] == expected[2][:top], "the last screen is not on show")
+        self.assertNotEqual(len(set(shown[2][:top])), 1, "the last screen is blank")
+        self.press("Enter", "Enter", 13)
+        self.browser.wait_for("vellorum.ended === null", 10)
+        self.assertIn("starts again", self.status()["text"])
+        # The program from its start: the banner above its first question again.
+        self.browser.wait_for("vellorum.transcript.filter(l => l.includes('photo report of'))"
+                              ".length === 2", 10)
+
     def test_keys_typed_on_the_page_reach_the_program(self):
         self.open()
         self.browser.wait_for("vellorum.firstPicture > 0", 10)

@@ -267,7 +267,7 @@
       return;
     }
     if (ended) {
-      if (event.code in usages) { event.preventDefault(); start(folder, ''); }
+      if (event.code in usages) { event.preventDefault(); startAgain(); }
       return;
     }
     const usage = usages[event.code];
@@ -278,7 +278,7 @@
   });
   canvas.addEventListener('click', function () {
     startSound();
-    if (ended) start(folder, '');
+    if (ended) startAgain();
   });
   document.getElementById('full').addEventListener('click', toggleFullscreen);
   document.getElementById('snap').addEventListener('click', screenshot);
@@ -380,6 +380,10 @@
     return !error;
   }
   vellorum.start = start;
+
+  function startAgain() {
+    if (start(folder, '')) say('The report starts again.');
+  }
 
   const page = {
     clock: performance.now(),
