@@ -208,12 +208,8 @@ std::unique_ptr<X11Picture> X11Picture::open(void*, unsigned long) {
 X11Picture::~X11Picture() = default;
 
 platform::Picture& X11Picture::picture(int) {
-    static platform::Picture none;
+    static platform::Picture none; // never asked for: open() gives no picture here
     return none;
-}
-
-platform::Picture& X11Picture::picture(int which) {
-    return x_->pictures[which & 1];
 }
 
 bool X11Picture::takes(int, int, const Rect&) {
