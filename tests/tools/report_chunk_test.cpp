@@ -6,6 +6,8 @@
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,29 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 class ReportChunk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("vlt_chunk_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     struct Outcome {
         int status;
         std::string out, err;
@@ -53,11 +34,12 @@ class ReportChunk : public ::testing::Test {
         const std::string command = std::string("cd '") + dir.string() + "' && '" + VLT_EXECUTABLE +
                                     "' " + args + " >stdout 2>stderr </dev/null";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"),
-                slurp(dir / "stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(dir / "stdout"),
+                test::readText(dir / "stderr")};
     }
 
-    fs::path dir;
+    test::ScratchDirectory scratch;
+    const fs::path dir = scratch.path();
 };
 
 // `count` records the program can show, then the chunk of `set`.
@@ -161,7 +143,7 @@ TEST_F(ReportChunk, UnpackedReportBuildsIntoTheSameBytes) {
     // The sample as vlt new and vlt build make it, and a report of its own.
     ASSERT_EQ(vlt("new sample").status, 0);
     ASSERT_EQ(vlt("build -q sample -o sample.vlt").status, 0);
-    spit(dir / "own.vlt", reportFile(ownReport(), 20));
+    test::writeFile(dir / "own.vlt", reportFile(ownReport(), 20));
     for (const char* name : {"sample", "own"}) {
         SCOPED_TRACE(name);
         const std::string file = std::string(name) + ".vlt";
@@ -172,7 +154,8 @@ TEST_F(ReportChunk, UnpackedReportBuildsIntoTheSameBytes) {
         EXPECT_EQ(unpack.err, "");
         const Outcome build = vlt("build -q " + std::string(name) + "-again -o again.vlt");
         ASSERT_EQ(build.status, 0) << build.err;
-        EXPECT_TRUE(slurp(dir / file) == slurp(dir / "again.vlt")) << "the bytes differ";
+        EXPECT_TRUE(test::readText(dir / file) == test::readText(dir / "again.vlt"))
+            << "the bytes differ";
     }
     // The pieces a report leaves as the sample's are left out of its folder.
     EXPECT_FALSE(fs::exists(dir / "sample-again" / "fonts"));
@@ -182,7 +165,7 @@ TEST_F(ReportChunk, UnpackedReportBuildsIntoTheSameBytes) {
 }
 
 TEST_F(ReportChunk, InfoListsTheRowsAndThePhotosEachOpens) {
-    spit(dir / "own.vlt", reportFile(ownReport(), 20));
+    test::writeFile(dir / "own.vlt", reportFile(ownReport(), 20));
     const Outcome info = vlt("info own.vlt");
     ASSERT_EQ(info.status, 0) << info.err;
     for (const char* line : {"data chunk: \"Summer by the Sea, 2026\", 20 photos, 2 slide shows",
@@ -220,7 +203,7 @@ TEST_F(ReportChunk, CheckRunsTheFolderRulesOnTheChunkAsStored) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> file = reportFile(ownReport(), 20);
         c.change(file);
-        spit(dir / "own.vlt", file);
+        test::writeFile(dir / "own.vlt", file);
         const Outcome check = vlt("check own.vlt");
         EXPECT_EQ(check.status, 1);
         EXPECT_NE(check.out.find(c.says), std::string::npos) << check.out;

@@ -7,6 +7,8 @@
 #include "vlt/image_io.h"
 #include "vlt/record.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,25 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+// Each writes the file, making its folder first where it is new.
 void spit(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    test::writeText(p, bytes);
 }
 
-void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    spit(p, std::string(bytes.begin(), bytes.end()));
+void spit(const fs::path& p, const test::Bytes& bytes) {
+    fs::create_directories(p.parent_path());
+    test::writeFile(p, bytes);
 }
 
 // Replaces the first `from` in the file with `to`.
 void edit(const fs::path& p, const std::string& from, const std::string& to) {
-    std::string text = slurp(p);
+    std::string text = test::readText(p);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from << " not in " << p;
     text.replace(at, from.size(), to);
@@ -48,15 +45,6 @@ void edit(const fs::path& p, const std::string& from, const std::string& to) {
 
 class ReportFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("vlt_folder_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     struct Outcome {
         int status;
         std::string err;
@@ -65,7 +53,7 @@ class ReportFolder : public ::testing::Test {
         const std::string command = std::string("'") + VLT_EXECUTABLE + "' " + args + " 2>'" +
                                     (dir / "stderr").string() + "' </dev/null";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(dir / "stderr")};
     }
 
     // A small report: `photos` pictures a.png, b.png, ... and three rows.
@@ -91,7 +79,8 @@ class ReportFolder : public ::testing::Test {
         return report;
     }
 
-    fs::path dir;
+    test::ScratchDirectory scratch;
+    const fs::path dir = scratch.path();
 };
 
 data::DataSet readOrFail(const fs::path& folder) {
@@ -170,7 +159,7 @@ TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
     const fs::path built = dir / "report.vlt";
     const Outcome o = vlt("build '" + report.string() + "/' -o '" + built.string() + "'");
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::string bytes = slurp(built);
+    const std::string bytes = test::readText(built);
     ASSERT_GT(bytes.size(), 20 * vlt::RecordSize);
     const auto parsed = data::parseChunk(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 20 * vlt::RecordSize,
@@ -206,7 +195,7 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
          "photos/c.png: not a picture vlt reads"},
         {"damaged image",
          [](const fs::path& r) {
-             const std::string png = slurp(r / "photos/c.png");
+             const std::string png = test::readText(r / "photos/c.png");
              spit(r / "photos/c.png", png.substr(0, png.size() / 2));
          },
          "photos/c.png: damaged PNG"},
@@ -262,7 +251,7 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
                  fs::copy_file(r / "photos/a.png", r / "photos" / name);
                  more += name + " | Another | \n";
              }
-             spit(r / "captions.txt", slurp(r / "captions.txt") + more);
+             spit(r / "captions.txt", test::readText(r / "captions.txt") + more);
          },
          "captions.txt:74: a 74th photo; a report holds at most 73", "x73.png"},
     };
@@ -279,7 +268,7 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
         if (c.notSaid) {
             EXPECT_EQ(o.err.find(c.notSaid), std::string::npos) << o.err;
         }
-        EXPECT_EQ(slurp(built), "an older report") << "the existing file was touched";
+        EXPECT_EQ(test::readText(built), "an older report") << "the existing file was touched";
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
             << "something was left beside the output";
     }
@@ -372,13 +361,13 @@ TEST_F(ReportFolder, BuildNeverWritesOverOneOfTheFoldersSources) {
     const fs::path report = smallReport(3);
     // What build reads, wherever it is in the folder; each stays as it was.
     for (const char* source : {"menu.txt", "texts/notes.txt", "photos/b.png"}) {
-        const std::string before = slurp(report / source);
+        const std::string before = test::readText(report / source);
         const Outcome o =
             vlt("build -q '" + report.string() + "' -o '" + (report / source).string() + "'");
         EXPECT_EQ(o.status, 1) << source;
         EXPECT_NE(o.err.find((report / source).string() + ": is also an input"), std::string::npos)
             << o.err;
-        EXPECT_EQ(slurp(report / source), before) << source;
+        EXPECT_EQ(test::readText(report / source), before) << source;
     }
     // A report kept beside them is no source: built, then built again over itself.
     for (int time = 0; time < 2; ++time) {
@@ -393,7 +382,7 @@ TEST_F(ReportFolder, NewRefusesAFolderThatHoldsAnything) {
     const Outcome o = vlt("new '" + (dir / "old").string() + "'");
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("is not empty"), std::string::npos) << o.err;
-    EXPECT_EQ(slurp(dir / "old" / "keep.txt"), "mine");
+    EXPECT_EQ(test::readText(dir / "old" / "keep.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "old"), fs::directory_iterator()), 1);
 }
 

@@ -4,6 +4,8 @@
 #include "vlt/resample.h"
 #include "vlt/strip_scheme.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,32 +36,8 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-void spit(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    spit(p, std::string(bytes.begin(), bytes.end()));
-}
-
 class VltTool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("vlt_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // `shell` runs first in the same shell, to set limits for the tool.
     Outcome vlt(const std::vector<std::string>& args, const std::string& shell = "") {
         std::string command = shell + std::string("'") + VLT_EXECUTABLE + "'";
@@ -68,11 +46,12 @@ class VltTool : public ::testing::Test {
         command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
                    "' </dev/null";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout"),
-                slurp(dir / "stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(dir / "stdout"),
+                test::readText(dir / "stderr")};
     }
 
-    fs::path dir;
+    test::ScratchDirectory scratch;
+    const fs::path dir = scratch.path();
 };
 
 // A record that is valid for the program: photo pixels in 14..255 only.
@@ -183,7 +162,7 @@ TEST_F(VltTool, UnpackThenPackGivesTheSameBytes) {
     EXPECT_TRUE(fs::exists(dir / "photos" / "03.png"));
     const Outcome pack = vlt({"pack", (dir / "photos").string(), "-o", (dir / "out.vlt").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(slurp(dir / "out.vlt"), slurp(dir / "in.vlt"));
+    EXPECT_EQ(test::readText(dir / "out.vlt"), test::readText(dir / "in.vlt"));
 }
 
 TEST_F(VltTool, UnpackedPngShowsTheRecordInItsPalette) {
@@ -223,7 +202,7 @@ TEST_F(VltTool, RecoloredUnpackedPngIsPackedAsANewPhoto) {
     const std::uint32_t crc = crc32(&png[plte], 4 + 768);
     for (int k = 0; k < 4; ++k)
         png[plte + 4 + 768 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
-    spit(dir / "edited.png", png);
+    test::writeFile(dir / "edited.png", png);
 
     const Outcome pack =
         vlt({"pack", (dir / "edited.png").string(), "-o", (dir / "out.vlt").string()});
@@ -239,7 +218,7 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
         files[fs::relative(e.path(), folder).string()] =
-            e.is_directory() ? "(folder)" : slurp(e.path());
+            e.is_directory() ? "(folder)" : test::readText(e.path());
     return files;
 }
 
@@ -265,7 +244,7 @@ TEST_F(VltTool, UnpackNeverReplacesAFileUnasked) {
             if (name.back() == '/')
                 fs::create_directory(out / name);
             else
-                spit(out / name, "a file of the person's own: " + name);
+                test::writeText(out / name, "a file of the person's own: " + name);
         const auto before = folderContents(out);
         std::vector<std::string> args{"unpack", (dir / "in.vlt").string(), out.string()};
         if (c.force) args.insert(args.begin() + 1, "--force");
@@ -283,7 +262,7 @@ TEST_F(VltTool, UnpackNeverReplacesAFileUnasked) {
         for (const char* name : {"01.png", "02.png", "03.png"}) {
             const auto loaded = vlt::loadImage(out / name);
             EXPECT_TRUE(loaded.record) << name;
-            expected[name] = slurp(out / name);
+            expected[name] = test::readText(out / name);
         }
         expected["notes.txt"] = "a file of the person's own: notes.txt";
         EXPECT_EQ(folderContents(out), expected) << c.name;
@@ -302,7 +281,7 @@ TEST_F(VltTool, UnpackFailingPartWayLeavesTheFolderAsItWas) {
         const fs::path out = dir / (existed ? "kept" : "new") / "photos";
         if (existed) {
             fs::create_directories(out);
-            spit(out / "01.png", std::string("mine"));
+            test::writeText(out / "01.png", std::string("mine"));
         }
         const Outcome r =
             vlt({"unpack", "--force", (dir / "in.vlt").string(), out.string()}, limit);
@@ -319,7 +298,8 @@ TEST_F(VltTool, UnpackFailingPartWayLeavesTheFolderAsItWas) {
 // ---- packing photos --------------------------------------------------------
 
 TEST_F(VltTool, PackedPhotoUsesOnlyPhotoEntriesAndCarriesTheScheme) {
-    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(37, 23, {220, 40, 30}, {30, 60, 200})));
+    test::writeFile(dir / "tiny.png",
+                    vlt::encodeRgbPng(twoTone(37, 23, {220, 40, 30}, {30, 60, 200})));
     const Outcome pack =
         vlt({"pack", (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
@@ -346,8 +326,8 @@ TEST_F(VltTool, OwnSchemeGoesIntoEntries0To13) {
     std::string text = "# a test scheme\n";
     for (int e = 0; e < 14; ++e)
         text += std::to_string(e) + " " + std::to_string(63 - e) + " 7\n";
-    spit(dir / "scheme.txt", text);
-    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
+    test::writeText(dir / "scheme.txt", text);
+    test::writeFile(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
     ASSERT_EQ(vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
                    (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()})
                   .status,
@@ -360,8 +340,8 @@ TEST_F(VltTool, OwnSchemeGoesIntoEntries0To13) {
 }
 
 TEST_F(VltTool, BadSchemeIsRefusedWithItsLine) {
-    spit(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
-    spit(dir / "scheme.txt", "0 0 0\n1 2 64\n");
+    test::writeFile(dir / "tiny.png", vlt::encodeRgbPng(twoTone(8, 5, {0, 0, 0}, {255, 255, 255})));
+    test::writeText(dir / "scheme.txt", "0 0 0\n1 2 64\n");
     const Outcome r = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
                            (dir / "tiny.png").string(), "-o", (dir / "out.vlt").string()});
     EXPECT_EQ(r.status, 1);
@@ -377,7 +357,8 @@ TEST_F(VltTool, JpegOrientationIsApplied) {
     // 1: as stored; 3: turned half round; 2: mirrored left to right.
     for (const Case c : {Case{1, true}, Case{3, false}, Case{2, false}}) {
         const fs::path jpeg = dir / ("o" + std::to_string(c.orientation) + ".jpg");
-        spit(jpeg, encodeJpeg(twoTone(160, 100, {230, 20, 20}, {20, 20, 230}), c.orientation));
+        test::writeFile(jpeg,
+                        encodeJpeg(twoTone(160, 100, {230, 20, 20}, {20, 20, 230}), c.orientation));
         ASSERT_EQ(vlt({"pack", jpeg.string(), "-o", (dir / "out.vlt").string()}).status, 0);
         const auto r = vlt::readPhotoFile(dir / "out.vlt").records.at(0);
         const auto left = meanShown(r, 10, 80, 100, 120);
@@ -526,10 +507,10 @@ TEST(VltScaling, DownscalingAveragesInLinearLight) {
 // ---- failures --------------------------------------------------------------
 
 TEST_F(VltTool, FailedPackLeavesNoFile) {
-    spit(dir / "a.png", vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
-    spit(dir / "b.png", std::string("this is not a picture at all"));
-    spit(dir / "c.jpg", encodeJpeg(twoTone(40, 25, {0, 0, 200}, {200, 200, 0}), 1));
-    spit(dir / "cut.jpg", slurp(dir / "c.jpg").substr(0, 300));
+    test::writeFile(dir / "a.png", vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    test::writeText(dir / "b.png", std::string("this is not a picture at all"));
+    test::writeFile(dir / "c.jpg", encodeJpeg(twoTone(40, 25, {0, 0, 200}, {200, 200, 0}), 1));
+    test::writeText(dir / "cut.jpg", test::readText(dir / "c.jpg").substr(0, 300));
 
     struct Case {
         std::vector<std::string> inputs;
@@ -548,10 +529,10 @@ TEST_F(VltTool, FailedPackLeavesNoFile) {
         EXPECT_FALSE(fs::exists(dir / "out.vlt")) << c.named;
     }
     // Nor a temporary file beside it, and an existing file stays as it was.
-    spit(dir / "keep.vlt", std::string("old"));
+    test::writeText(dir / "keep.vlt", std::string("old"));
     vlt({"pack", (dir / "a.png").string(), (dir / "b.png").string(), "-o",
          (dir / "keep.vlt").string()});
-    EXPECT_EQ(slurp(dir / "keep.vlt"), "old");
+    EXPECT_EQ(test::readText(dir / "keep.vlt"), "old");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
@@ -603,7 +584,8 @@ TEST_F(VltTool, BadPicturesAreRefusedNamingTheFile) {
         // the last rows are out (found by trying): libvips's own check
         // misses it.
         {"garbled.jpg",
-         slurp(fs::path(VELLORUM_SOURCE_DIR) / "tests/tools/pictures/garbled_last_rows.jpg"),
+         test::readText(fs::path(VELLORUM_SOURCE_DIR) /
+                        "tests/tools/pictures/garbled_last_rows.jpg"),
          "damaged JPEG: Corrupt JPEG data"},
         {"cut.png", png.substr(0, png.size() / 2), "damaged PNG"},
         {"notes.jpg", "a shopping list, not a photo", "not a picture vlt reads"},
@@ -612,7 +594,7 @@ TEST_F(VltTool, BadPicturesAreRefusedNamingTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         fs::remove(dir / "out.vlt");
-        spit(dir / c.file, c.bytes);
+        test::writeText(dir / c.file, c.bytes);
         const Outcome r =
             vlt({"pack", "-q", (dir / c.file).string(), "-o", (dir / "out.vlt").string()});
         EXPECT_EQ(r.status, 1);
@@ -673,7 +655,7 @@ TEST_F(VltTool, OutOfMemoryNamesThePictureAndNeverPacksAWrongOne) {
     // gives the record it gives without one or says that memory ran out,
     // naming the picture: never a record of rows the decoder could not fill
     // (here near 200 MB), never a message of the libraries' own.
-    spit(dir / "big.png", greyGradientPng(14000, 14000));
+    test::writeText(dir / "big.png", greyGradientPng(14000, 14000));
     fs::create_directories(dir / "three");
     for (const char* name : {"a.png", "b.png", "c.png"})
         fs::copy_file(dir / "big.png", dir / "three" / name);
@@ -723,15 +705,15 @@ TEST_F(VltTool, AStopSignalLeavesEveryOutputAsItWas) {
     // Three large pictures take seconds to pack; a photo file of 5000 empty
     // records (sparse, no disk) as long to unpack. The signal comes once the
     // work has visibly begun: a temporary file or folder is there.
-    spit(dir / "big.png", greyGradientPng(14000, 14000));
+    test::writeText(dir / "big.png", greyGradientPng(14000, 14000));
     fs::create_directories(dir / "three");
     for (const char* name : {"a.png", "b.png", "c.png"})
         fs::copy_file(dir / "big.png", dir / "three" / name);
-    spit(dir / "empty.vlt", std::string());
+    test::writeText(dir / "empty.vlt", std::string());
     fs::resize_file(dir / "empty.vlt", 5000 * vlt::RecordSize);
     fs::create_directories(dir / "out" / "kept");
-    spit(dir / "out" / "kept" / "mine.txt", std::string("mine"));
-    spit(dir / "out" / "old.vlt", std::string("old"));
+    test::writeText(dir / "out" / "kept" / "mine.txt", std::string("mine"));
+    test::writeText(dir / "out" / "old.vlt", std::string("old"));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -782,7 +764,7 @@ TEST_F(VltTool, AStopSignalLeavesEveryOutputAsItWas) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the signal killed it";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << slurp(dir / "stderr");
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << test::readText(dir / "stderr");
         EXPECT_EQ(folderContents(dir / "out"), before);
     }
 }
@@ -834,8 +816,8 @@ TEST_F(VltTool, UsageErrorsExitWith2) {
 
 TEST_F(VltTool, PackRefusesAnOutputItMustNotReplace) {
     const fs::path photo = dir / "a.png";
-    spit(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
-    const std::string photoBytes = slurp(photo);
+    test::writeFile(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    const std::string photoBytes = test::readText(photo);
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     fs::create_symlink(photo, dir / "link.png");
@@ -857,9 +839,10 @@ TEST_F(VltTool, PackRefusesAnOutputItMustNotReplace) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-    EXPECT_EQ(slurp(photo), photoBytes);
+    EXPECT_EQ(test::readText(photo), photoBytes);
     // The scheme file is an input as well.
-    spit(dir / "scheme.txt", slurp(fs::path(VELLORUM_SOURCE_DIR) / "data/strip_colours.txt"));
+    test::writeText(dir / "scheme.txt",
+                    test::readText(fs::path(VELLORUM_SOURCE_DIR) / "data/strip_colours.txt"));
     const Outcome scheme = vlt({"pack", "--ui-colours", (dir / "scheme.txt").string(),
                                 photo.string(), "-o", (dir / "scheme.txt").string()});
     EXPECT_EQ(scheme.status, 1);
@@ -868,19 +851,19 @@ TEST_F(VltTool, PackRefusesAnOutputItMustNotReplace) {
 
 TEST_F(VltTool, PackReplacesAFileInPlaceOrWritesStandardOutput) {
     const fs::path photo = dir / "a.png";
-    spit(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
+    test::writeFile(photo, vlt::encodeRgbPng(twoTone(40, 25, {200, 0, 0}, {0, 200, 0})));
     ASSERT_EQ(vlt({"pack", photo.string(), "-o", (dir / "fresh.vlt").string()}).status, 0);
-    const std::string packed = slurp(dir / "fresh.vlt");
+    const std::string packed = test::readText(dir / "fresh.vlt");
     ASSERT_EQ(packed.size(), vlt::RecordSize);
 
     // An existing output keeps its permissions, and a link to it stays a link.
-    spit(dir / "own.vlt", std::string("old"));
+    test::writeText(dir / "own.vlt", std::string("old"));
     fs::permissions(dir / "own.vlt",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("own.vlt", dir / "link.vlt");
     ASSERT_EQ(vlt({"pack", photo.string(), "-o", (dir / "link.vlt").string()}).status, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "link.vlt"));
-    EXPECT_EQ(slurp(dir / "own.vlt"), packed);
+    EXPECT_EQ(test::readText(dir / "own.vlt"), packed);
     EXPECT_EQ(fs::status(dir / "own.vlt").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
@@ -898,21 +881,22 @@ TEST_F(VltTool, PackReplacesAFileInPlaceOrWritesStandardOutput) {
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out, packed);
     // Standard output sent into the input itself is refused before a byte.
-    const std::string photoBytes = slurp(photo);
+    const std::string photoBytes = test::readText(photo);
     const std::string appended = "'" + std::string(VLT_EXECUTABLE) + "' pack '" + photo.string() +
                                  "' -o - >>'" + photo.string() + "' 2>'" +
                                  (dir / "stderr").string() + "'";
     EXPECT_NE(std::system(appended.c_str()), 0);
-    EXPECT_NE(slurp(dir / "stderr").find("-: standard output is also an input"), std::string::npos)
-        << slurp(dir / "stderr");
-    EXPECT_EQ(slurp(photo), photoBytes);
+    EXPECT_NE(test::readText(dir / "stderr").find("-: standard output is also an input"),
+              std::string::npos)
+        << test::readText(dir / "stderr");
+    EXPECT_EQ(test::readText(photo), photoBytes);
 }
 
 TEST_F(VltTool, PackOfFewerPhotosThanTheMenuNeedsNamesTheRowsThatEndEarly) {
     std::vector<std::string> photos;
     for (std::uint32_t n = 1; n <= 73; ++n) {
         photos.push_back((dir / (std::to_string(100 + n) + ".png")).string());
-        spit(photos.back(), vlt::encodeRecordPng(goodRecord(n)));
+        test::writeFile(photos.back(), vlt::encodeRecordPng(goodRecord(n)));
     }
     const struct {
         std::size_t photos;
