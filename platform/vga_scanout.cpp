@@ -84,6 +84,27 @@ struct Vga::ScanSetup {
     bool straight(uint32_t counter, int columns) const {
         return byteMode && !doubleword && (counter & 0xFFFF) + columns <= 0x10000;
     }
+
+    // The plane address of each character clock of a graphics line.
+    struct LineAddresses {
+        bool straight;
+        uint16_t first;
+        const uint16_t* table;
+        uint32_t operator[](int c) const {
+            return straight ? first + static_cast<uint32_t>(c) : table[c];
+        }
+    };
+    // Line y's first `columns` addresses; `table` holds them where the line
+    // does not read straight along.
+    LineAddresses line(int y, int columns, uint16_t* table) const {
+        int lineInRow;
+        const uint32_t counter = rowCounter(y * g.scanLinesPerRow, &lineInRow);
+        const bool along = straight(counter, columns);
+        if (!along)
+            for (int c = 0; c < columns; ++c)
+                table[c] = address(counter + static_cast<uint32_t>(c));
+        return {along, static_cast<uint16_t>(counter), table};
+    }
 };
 
 ScreenGeometry Vga::geometry() const {
@@ -241,16 +262,10 @@ void Vga::scanoutPlanar16(const ScanSetup& s) const {
     const uint8_t* p3 = planes_[3];
     uint16_t addresses[256];
     for (int y = 0; y < g.height; ++y) {
-        int lineInRow;
-        const uint32_t counter = s.rowCounter(y * g.scanLinesPerRow, &lineInRow);
-        const bool straight = s.straight(counter, columns);
-        if (!straight)
-            for (int c = 0; c < columns; ++c)
-                addresses[c] = s.address(counter + c);
-        const uint16_t first = static_cast<uint16_t>(counter);
+        const ScanSetup::LineAddresses at = s.line(y, columns, addresses);
         uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
         for (int c = 0; c < columns; ++c) {
-            const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
+            const uint32_t a = at[c];
             const uint32_t w = Spread.bits[0][p0[a]] | Spread.bits[1][p1[a]] |
                                Spread.bits[2][p2[a]] | Spread.bits[3][p3[a]];
             std::memcpy(out + 0, &pairs[w & 0xFF], sizeof(PixelPair));
@@ -281,16 +296,10 @@ void Vga::scanout256(const ScanSetup& s) const {
     const uint8_t* p3 = planes_[3];
     uint16_t addresses[256];
     for (int y = 0; y < g.height; ++y) {
-        int lineInRow;
-        const uint32_t counter = s.rowCounter(y * g.scanLinesPerRow, &lineInRow);
-        const bool straight = s.straight(counter, columns);
-        if (!straight)
-            for (int c = 0; c < columns; ++c)
-                addresses[c] = s.address(counter + c);
-        const uint16_t first = static_cast<uint16_t>(counter);
+        const ScanSetup::LineAddresses at = s.line(y, columns, addresses);
         uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
         for (int c = 0; c < columns; ++c) {
-            const uint32_t a = straight ? first + static_cast<uint32_t>(c) : addresses[c];
+            const uint32_t a = at[c];
             out[0] = colours256[p0[a]];
             out[1] = colours256[p1[a]];
             out[2] = colours256[p2[a]];
