@@ -458,6 +458,7 @@ void WindowHost::takePicture(platform::Machine& machine) {
     // of the picture being copied.
     platform::Picture& fresh = *previous_;
     const platform::Picture& before = *picture_;
+    if (x11Picture_ != nullptr) x11Picture_->beforeWriting(fresh);
     machine.scanout(fresh);
     int first = 0;
     int last = fresh.height - 1;

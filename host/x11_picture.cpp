@@ -28,6 +28,7 @@ struct X11Picture::Resources {
     ::Picture target = 0;
     int factorX = 0; // the enlargement the source is set to
     int factorY = 0;
+    bool unread[2] = {}; // shown from, perhaps not yet read by the server
 
     ~Resources() {
         if (display == nullptr) return;
@@ -189,8 +190,16 @@ void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
     XRenderComposite(x.display, PictOpSrc, x.source, 0, x.target, 0, firstRow * factorY, 0, 0,
                      fit.x, fit.y + firstRow * factorY, static_cast<unsigned>(fit.width),
                      static_cast<unsigned>(rows * factorY));
-    // The shared memory is written again only once the server has read it.
+    XFlush(x.display);
+    x.unread[&shown == &x.pictures[0] ? 0 : 1] = true;
+}
+
+void X11Picture::beforeWriting(const platform::Picture& picture) {
+    Resources& x = *x_;
+    const int which = &picture == &x.pictures[0] ? 0 : 1;
+    if (!x.unread[which]) return;
     XSync(x.display, False);
+    x.unread[0] = x.unread[1] = false;
 }
 
 } // namespace host
@@ -217,6 +226,8 @@ bool X11Picture::takes(int, int, const Rect&) {
 }
 
 void X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {}
+
+void X11Picture::beforeWriting(const platform::Picture&) {}
 
 } // namespace host
 

@@ -28,10 +28,16 @@ class X11Picture {
 
     // Shows rows firstRow..lastRow of `shown` (one of the two pictures)
     // enlarged into `fit`; `whole` shows every row and blackens the rest of
-    // a window of windowWidth x windowHeight. Returns once the server has
-    // read the picture, which may then be scanned into again.
+    // a window of windowWidth x windowHeight. The server reads the picture
+    // later: see beforeWriting.
     void show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
               bool whole, int windowWidth, int windowHeight);
+
+    // Before one of the two pictures is scanned into again: waits until the
+    // server has read what was shown from it. The pictures take turns, so
+    // one wait covers the other picture's last showing too, and only every
+    // other picture waits.
+    void beforeWriting(const platform::Picture& picture);
 
   private:
     X11Picture() = default;
