@@ -77,6 +77,15 @@ void finish(Bytes& out, const std::string& text) {
     out.push_back('$');
 }
 
+// A line that would wrap on the 80-column screen is a fault: 1 if so.
+int tooWide(const ConsoleLine& line, const std::string& path, Report& report) {
+    if (static_cast<int>(line.bytes.size()) <= ConsoleWidth) return 0;
+    report.error(path, line.number,
+                 "line has " + std::to_string(line.bytes.size()) +
+                     " characters; more than 79 wrap on the 80-column screen");
+    return 1;
+}
+
 } // namespace
 
 Cp437Result toCp437(std::string_view utf8) {
@@ -152,14 +161,8 @@ Bytes packStartBanner(const Sources& sources, Report& report) {
     }
     std::string text;
     for (size_t i = 0; i + 1 < lines->size(); ++i) {
-        const ConsoleLine& line = (*lines)[i];
-        if (static_cast<int>(line.bytes.size()) > ConsoleWidth) {
-            report.error(path, line.number,
-                         "line has " + std::to_string(line.bytes.size()) +
-                             " characters; more than 79 wrap on the 80-column screen");
-            ++faults;
-        }
-        text += line.bytes + "\r\n";
+        faults += tooWide((*lines)[i], path, report);
+        text += (*lines)[i].bytes + "\r\n";
     }
     text += lines->back().bytes;
     if (static_cast<int>(text.size()) + 1 > StartBannerRoom) {
@@ -189,12 +192,7 @@ Bytes packExitScreen(const Sources& sources, Report& report) {
     }
     std::string text;
     for (const ConsoleLine& line : *lines) {
-        if (static_cast<int>(line.bytes.size()) > ConsoleWidth) {
-            report.error(path, line.number,
-                         "line has " + std::to_string(line.bytes.size()) +
-                             " characters; more than 79 wrap on the 80-column screen");
-            ++faults;
-        }
+        faults += tooWide(line, path, report);
         text += line.bytes + "\r\n";
     }
     text += "\r\n\r\n";
