@@ -40,3 +40,13 @@ late_share() {
         if (late !~ /^[0-9]+$/ || all !~ /^[0-9]+$/ || all == 0) { print "?"; exit }
         printf "%.3f", 100 * late / all }'
 }
+
+# needs SCRIPT FILE...: ends the script with a line naming the first of the
+# programs it runs that is not there.
+needs() {
+    local script=$1 file
+    shift
+    for file; do
+        [ -x "$file" ] || { echo "$script: $file not there" >&2; exit 1; }
+    done
+}

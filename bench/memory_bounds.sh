@@ -10,13 +10,11 @@ set -euo pipefail
 build=${1:-build}
 vlt="$build/tools/vlt/vlt"
 vellorum="$build/vellorum"
-for tool in "$vlt" "$vellorum" /usr/bin/time; do
-  [ -x "$tool" ] || { echo "memory_bounds: $tool not there" >&2; exit 1; }
-done
+. "$(dirname "$0")/figures.bash"
+needs memory_bounds "$vlt" "$vellorum" /usr/bin/time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-. "$(dirname "$0")/figures.bash"
 
 # Peak resident memory of a command in MB, and its wall time; the command's
 # own status is ignored (check finds problems in a file of zeros' size).

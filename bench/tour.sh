@@ -9,13 +9,11 @@ set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 vellorum="$build/vellorum"
 tourgen="$build/bench/bench_tour"
-for f in "$vellorum" "$tourgen"; do
-    [ -x "$f" ] || { echo "tour: $f not built" >&2; exit 1; }
-done
+. "$(dirname "$0")/figures.bash"
+needs tour "$vellorum" "$tourgen"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-. "$(dirname "$0")/figures.bash"
 
 stat_of() { sed -n "s/^vellorum: $1 //p" "$2"; }
 

@@ -9,13 +9,11 @@ set -euo pipefail
 build=${1:-build}
 photogen="$build/tools/photogen/photogen"
 vlt="$build/tools/vlt/vlt"
-for tool in "$photogen" "$vlt"; do
-  [ -x "$tool" ] || { echo "vlt_build: $tool not built" >&2; exit 1; }
-done
+. "$(dirname "$0")/figures.bash"
+needs vlt_build "$photogen" "$vlt"
 command -v convert >/dev/null || { echo "vlt_build: ImageMagick's convert missing" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/figures.bash"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN{printf "%.3f", b-a}'; }
 

@@ -11,13 +11,11 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 vlt="$build/tools/vlt/vlt"
 photogen="$build/tools/photogen/photogen"
-for tool in "$vlt" "$photogen"; do
-  [ -x "$tool" ] || { echo "vlt_memory: $tool not built" >&2; exit 1; }
-done
+. "$here/figures.bash"
+needs vlt_memory "$vlt" "$photogen"
 [ -x /usr/bin/time ] || { echo "vlt_memory: needs GNU time (apt-get install time)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$here/figures.bash"
 
 # "SECONDS PEAK_MB" of one run of the command.
 measure() {

@@ -9,7 +9,8 @@
 set -euo pipefail
 build=${1:-build}
 vlt="$build/tools/vlt/vlt"
-[ -x "$vlt" ] || { echo "vlt_quality: $vlt not built" >&2; exit 1; }
+. "$(dirname "$0")/figures.bash"
+needs vlt_quality "$vlt"
 
 # Photographs of landscapes, water, leaves, architecture and sky, shipped by
 # Debian in the Plasma wallpaper set (93 MB), which the bench group of
@@ -18,7 +19,6 @@ pkg=plasma-workspace-wallpapers
 if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
   echo "vlt_quality: needs the photographs of $pkg (scripts/install-deps.sh bench)" >&2; exit 1
 fi
-. "$(dirname "$0")/figures.bash"
 photos=(BytheWater ColdRipple ColorfulCups DarkestHour EveningGlow FallenLeaf
         Grey Kite OneStandsOut Path Volna summer_1am)
 

@@ -5,12 +5,10 @@ set -euo pipefail
 build=${1:-build}
 photogen="$build/tools/photogen/photogen"
 vlt="$build/tools/vlt/vlt"
-for tool in "$photogen" "$vlt"; do
-  [ -x "$tool" ] || { echo "vlt_speed: $tool not built" >&2; exit 1; }
-done
+. "$(dirname "$0")/figures.bash"
+needs vlt_speed "$photogen" "$vlt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/figures.bash"
 
 # Standard error is shown only when the command fails: the warning that 8
 # photos are fewer than the menu needs is no news here.
