@@ -70,6 +70,8 @@ class Vga {
 
     // Port I/O.
     void out(uint16_t port, uint8_t value);
+    // A 16-bit OUT: the low byte to `port`, the high byte to `port + 1`.
+    void outWord(uint16_t port, uint16_t word);
     uint8_t in(uint16_t port);
 
     // A CPU store into the A0000h..BFFFFh range, decoded as the Graphics
@@ -162,6 +164,7 @@ class Vga {
     uint8_t readStatus();
     void writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask);
     void refreshWritePath();
+    void retargetWrites(); // after a Map Mask change alone
     void retime();
     BeamTiming computeTiming() const;
     void retraceStarted();
@@ -176,6 +179,7 @@ class Vga {
     uint8_t latch_[4] = {};
     uint8_t* writeTargets_[4] = {};
     int writeTargetCount_ = -1; // planes a plain store reaches; -1: the general path
+    bool plainStores_ = false;  // the registers let a store reach the planes unchanged
 
     vgareg::MiscOutput misc_;
     vgareg::Sequencer seq_;

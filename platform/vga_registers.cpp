@@ -73,6 +73,22 @@ void Vga::clearTouched() {
 
 // ---- ports ---------------------------------------------------------------
 
+void Vga::outWord(uint16_t port, uint16_t word) {
+    const auto low = static_cast<uint8_t>(word);
+    const auto high = static_cast<uint8_t>(word >> 8);
+    // The Map Mask write that comes before most runs of stores, thousands of
+    // times a frame where a caption is drawn byte by byte: the index and the
+    // register at once, the same as the two OUTs below.
+    if (port == vga::SequencerIndex && low == MapMask && portLog_ == nullptr) {
+        seq_.index = MapMask;
+        seq_.r[MapMask] = high;
+        retargetWrites();
+        return;
+    }
+    out(port, low);
+    out(static_cast<uint16_t>(port + 1), high);
+}
+
 void Vga::out(uint16_t port, uint8_t value) {
     if (portLog_) portLog_->push_back({port, value, false});
     const bool colour = misc_.colourAddresses();
@@ -316,11 +332,17 @@ void Vga::refreshWritePath() {
     // Stores that go straight into the enabled planes at their own offset:
     // plain writes, neither chain-4 nor odd/even, a map at A0000h.
     const bool planar = !seq_.chain4() && seq_.oddEvenDisabled();
+    plainStores_ = gc_.plainWrites() && planar && gc_.memoryMapSelect() <= 1;
+    retargetWrites();
+}
+
+void Vga::retargetWrites() {
     writeTargetCount_ = -1;
-    if (gc_.plainWrites() && planar && gc_.memoryMapSelect() <= 1) {
+    if (plainStores_) {
         writeTargetCount_ = 0;
+        const uint8_t enabled = seq_.planeWriteEnable();
         for (int k = 0; k < 4; ++k)
-            if (seq_.planeWriteEnable() & (1 << k)) writeTargets_[writeTargetCount_++] = planes_[k];
+            if (enabled & (1 << k)) writeTargets_[writeTargetCount_++] = planes_[k];
     }
     installWritePath();
 }
@@ -328,12 +350,15 @@ void Vga::refreshWritePath() {
 void Vga::installWritePath() {
     if (!active_) return;
     vga::detail::FastWrite& f = vga::detail::fastWrite;
-    f = {};
-    if (!touched_ || writeTargetCount_ < 0) return;
+    if (!touched_ || writeTargetCount_ < 0) {
+        f.single = nullptr;
+        f.planeCount = -1;
+        return;
+    }
     f.planeCount = writeTargetCount_;
     for (int i = 0; i < writeTargetCount_; ++i)
         f.planes[i] = writeTargets_[i];
-    if (f.planeCount == 1) f.single = f.planes[0];
+    f.single = writeTargetCount_ == 1 ? writeTargets_[0] : nullptr;
 }
 
 void Vga::writePlanes(uint16_t offset, uint8_t value, uint8_t planeMask) {
