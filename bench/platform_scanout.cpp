@@ -89,6 +89,22 @@ void BM_PhotoFrameStores(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The caption strip written into both pages as a new photo comes in: a Map
+// Mask write before every byte.
+void BM_CaptionStores(benchmark::State& state) {
+    Bench b(true);
+    static uint8_t strip[30 * 320];
+    for (int i = 0; i < 30 * 320; ++i)
+        strip[i] = static_cast<uint8_t>(i * 13);
+    for (auto _ : state) {
+        writeLinearToPage(strip, 30, 0);
+        writeLinearToPage(strip, 30, PhotoScreenPageBytes);
+        benchmark::ClobberMemory();
+    }
+    state.counters["captions/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // A frame of the menu's key loop in the headless host: retrace wait, key check.
 void BM_RetraceWaitMode12h(benchmark::State& state) {
     QuietHost host;
@@ -123,6 +139,7 @@ BENCHMARK(BM_ScanoutMode12h);
 BENCHMARK(BM_ScanoutPhotoScreen);
 BENCHMARK(BM_ScanoutText);
 BENCHMARK(BM_PhotoFrameStores);
+BENCHMARK(BM_CaptionStores);
 BENCHMARK(BM_RetraceWaitMode12h);
 BENCHMARK(BM_StatusPollingFrameMode12h);
 BENCHMARK_MAIN();
