@@ -1,5 +1,7 @@
 #include "host/host_common.h"
 
+#include "lib/stop_signals.h"
+
 #include <csignal>
 #include <cstdarg>
 #include <sys/resource.h>
@@ -63,29 +65,13 @@ void ConsoleHost::flushConsole() {
     std::fflush(stdout);
 }
 
-namespace {
-volatile std::sig_atomic_t caughtSignal = 0;
-
-void noteSignal(int signal) {
-    caughtSignal = signal;
-}
-} // namespace
-
+// A second Ctrl+C ends the run at once, as it would without the host.
 void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM}) {
-        // Ignored when started (a background job, nohup): left so.
-        struct sigaction before {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
-    }
+    stopsignals::catchSignals({SIGINT, SIGTERM}, SA_RESETHAND | SA_RESTART);
 }
 
 int stopSignal() {
-    return caughtSignal;
+    return stopsignals::caught();
 }
 
 uint64_t sampleFramesAt(int64_t picoseconds) {

@@ -1,37 +1,22 @@
 #include "vlt/interruption.h"
 
+#include "lib/stop_signals.h"
+
 #include <csignal>
-#include <initializer_list>
 
 namespace vlt {
 
-namespace {
-
-volatile std::sig_atomic_t caught = 0;
-
-void note(int signal) {
-    caught = signal;
-}
-
-} // namespace
-
+// A hangup too: vlt stops at the next photo, record or file either way.
 void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = note;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction before {};
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        ::sigaction(signal, &action, nullptr);
-    }
+    stopsignals::catchSignals({SIGINT, SIGTERM, SIGHUP}, 0);
 }
 
 int stopSignal() {
-    return caught;
+    return stopsignals::caught();
 }
 
 void stopIfSignalled() {
-    if (const int signal = caught; signal != 0) throw Interrupted{signal};
+    if (const int signal = stopSignal(); signal != 0) throw Interrupted{signal};
 }
 
 } // namespace vlt
