@@ -1,5 +1,6 @@
 #include "host/notice.h"
 
+#include "host/scaler.h"
 #include "platform/text_font.h"
 
 #include <algorithm>
@@ -42,13 +43,6 @@ Layout layOut(const std::string& text, int width, int height, NoticePlace place)
     return layout;
 }
 
-inline uint32_t mix(uint32_t under, uint32_t over, uint32_t weight) {
-    uint32_t keep = 256 - weight;
-    uint32_t redBlue = ((under & 0xFF00FF) * keep + (over & 0xFF00FF) * weight) >> 8;
-    uint32_t green = ((under & 0x00FF00) * keep + (over & 0x00FF00) * weight) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
-}
-
 } // namespace
 
 void Notice::show(std::string text, int64_t now, bool lasting, NoticePlace place) {
@@ -88,7 +82,7 @@ void drawNotice(const std::string& text, int opacity, uint32_t* target, int pitc
         const int glyphRow = (y - box.y - padding) / scale;
         const bool inText = y >= box.y + padding && glyphRow < GlyphHeight;
         for (int x = box.x; x < box.x + box.width; ++x) {
-            uint32_t pixel = mix(row[x], 0, boxWeight);
+            uint32_t pixel = blend(row[x], 0, boxWeight);
             const int column = x - box.x - padding;
             if (inText && column >= 0) {
                 const int character = column / (GlyphWidth * scale);
@@ -96,7 +90,7 @@ void drawNotice(const std::string& text, int opacity, uint32_t* target, int pitc
                     const uint8_t code = static_cast<uint8_t>(text[static_cast<size_t>(character)]);
                     const int bit = (column / scale) % GlyphWidth;
                     if ((platform::TextFont[code][glyphRow] & (0x80 >> bit)) != 0)
-                        pixel = mix(row[x], Ink, weight);
+                        pixel = blend(row[x], Ink, weight);
                 }
             }
             row[x] = pixel;

@@ -11,13 +11,6 @@
 namespace host {
 namespace {
 
-inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
-    uint32_t keep = 256 - weight;
-    uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
-    uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
-}
-
 // Each of `count` pixels `factor` times over.
 void repeatPixels(const uint32_t* __restrict row, int count, int factor, uint32_t* __restrict out) {
     int x = 0;

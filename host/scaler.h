@@ -16,6 +16,14 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// Two 0x00RRGGBB pixels mixed: `weight` of 256 parts of b, the rest of a.
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t keep = 256 - weight;
+    const uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
+    const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
 // The largest 4:3 rectangle that fits in `width` x `height`, centred.
 Rect fitFourByThree(int width, int height);
 
