@@ -22,7 +22,10 @@ void out(uint16_t port, uint8_t value) {
 }
 
 void outw(uint16_t port, uint16_t word) {
-    if (platform::Vga* v = adapter()) v->outWord(port, word);
+    if (platform::Vga* v = adapter()) {
+        v->out(port, static_cast<uint8_t>(word));
+        v->out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(word >> 8));
+    }
 }
 
 uint8_t in(uint16_t port) {

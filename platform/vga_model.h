@@ -70,8 +70,6 @@ class Vga {
 
     // Port I/O.
     void out(uint16_t port, uint8_t value);
-    // A 16-bit OUT: the low byte to `port`, the high byte to `port + 1`.
-    void outWord(uint16_t port, uint16_t word);
     uint8_t in(uint16_t port);
 
     // A CPU store into the A0000h..BFFFFh range, decoded as the Graphics

@@ -73,22 +73,6 @@ void Vga::clearTouched() {
 
 // ---- ports ---------------------------------------------------------------
 
-void Vga::outWord(uint16_t port, uint16_t word) {
-    const auto low = static_cast<uint8_t>(word);
-    const auto high = static_cast<uint8_t>(word >> 8);
-    // The Map Mask write that comes before most runs of stores, thousands of
-    // times a frame where a caption is drawn byte by byte: the index and the
-    // register at once, the same as the two OUTs below.
-    if (port == vga::SequencerIndex && low == MapMask && portLog_ == nullptr) {
-        seq_.index = MapMask;
-        seq_.r[MapMask] = high;
-        retargetWrites();
-        return;
-    }
-    out(port, low);
-    out(static_cast<uint16_t>(port + 1), high);
-}
-
 void Vga::out(uint16_t port, uint8_t value) {
     if (portLog_) portLog_->push_back({port, value, false});
     const bool colour = misc_.colourAddresses();
@@ -237,7 +221,10 @@ void Vga::writeSequencer(uint8_t value) {
     // Map Mask changes only what later stores reach; the others what shows.
     if (index != MapMask) touched_ = true;
     if (index == ClockingMode) retime();
-    if (index == MapMask || index == SequencerMemoryMode) refreshWritePath();
+    // The Map Mask comes before most runs of stores, thousands of times a
+    // frame where a caption is drawn byte by byte: it only re-aims them.
+    if (index == MapMask) retargetWrites();
+    if (index == SequencerMemoryMode) refreshWritePath();
 }
 
 void Vga::writeCrtc(uint8_t value) {
