@@ -22,7 +22,7 @@ struct FastWrite {
 };
 extern FastWrite fastWrite;
 void writeByteGeneral(uint16_t offset, uint8_t value);
-void writeWordGeneral(uint16_t offset, uint16_t word);
+void writeWordOther(uint16_t offset, uint16_t word);
 } // namespace detail
 
 // Port I/O as the program's OUT and IN instructions do it. outw writes the low
@@ -46,31 +46,16 @@ inline void writeByte(uint16_t offset, uint8_t value) {
     for (int i = 0; i < f.planeCount; ++i)
         f.planes[i][offset] = value;
 }
-// Low byte at offset, high at offset + 1.
+// Low byte at offset, high at offset + 1. The photo viewer's frames are
+// 32,000 of these: the common case is one test and one store, the rest
+// (the wrap at FFFFh, several planes, the general path) out of line.
 inline void writeWord(uint16_t offset, uint16_t word) {
-    const detail::FastWrite& f = detail::fastWrite;
-    const uint8_t lo = static_cast<uint8_t>(word);
-    const uint8_t hi = static_cast<uint8_t>(word >> 8);
-    const uint16_t next = static_cast<uint16_t>(offset + 1);
-    if (uint8_t* plane = f.single) {
-        if constexpr (std::endian::native == std::endian::little) {
-            if (offset != 0xFFFF) {
-                std::memcpy(plane + offset, &word, 2);
-                return;
-            }
-        }
-        plane[offset] = lo;
-        plane[next] = hi;
+    uint8_t* plane = detail::fastWrite.single;
+    if (std::endian::native == std::endian::little && plane != nullptr && offset != 0xFFFF) {
+        std::memcpy(plane + offset, &word, 2);
         return;
     }
-    if (f.planeCount < 0) {
-        detail::writeWordGeneral(offset, word);
-        return;
-    }
-    for (int i = 0; i < f.planeCount; ++i) {
-        f.planes[i][offset] = lo;
-        f.planes[i][next] = hi;
-    }
+    detail::writeWordOther(offset, word);
 }
 void fillBytes(uint16_t offset, uint8_t value, uint32_t count);         // REP STOSB
 void fillWords(uint16_t offset, uint16_t word, uint32_t count);         // REP STOSW
