@@ -295,9 +295,28 @@ void Vga::scanout256(const ScanSetup& s) const {
     const uint8_t* p2 = planes_[2];
     const uint8_t* p3 = planes_[3];
     uint16_t addresses[256];
+    // A line read straight along from the same plane bytes as the line above
+    // is the same picture: it is copied, not looked up again. A mosaic frame
+    // is mostly such lines.
+    int above = -1; // the plane address of the line above, when it read straight along
+    auto sameAsAbove = [&](uint32_t a) {
+        const auto b = static_cast<uint32_t>(above);
+        const auto n = static_cast<size_t>(columns);
+        return a == b ||
+               (std::memcmp(p0 + a, p0 + b, n) == 0 && std::memcmp(p1 + a, p1 + b, n) == 0 &&
+                std::memcmp(p2 + a, p2 + b, n) == 0 && std::memcmp(p3 + a, p3 + b, n) == 0);
+    };
     for (int y = 0; y < g.height; ++y) {
         const ScanSetup::LineAddresses at = s.line(y, columns, addresses);
         uint32_t* out = s.pixels + static_cast<size_t>(y) * g.width;
+        if (!at.straight) {
+            above = -1;
+        } else if (above >= 0 && sameAsAbove(at.first)) {
+            std::memcpy(out, out - g.width, static_cast<size_t>(columns) * 4 * sizeof *out);
+            continue;
+        } else {
+            above = at.first;
+        }
         for (int c = 0; c < columns; ++c) {
             const uint32_t a = at[c];
             out[0] = colours256[p0[a]];

@@ -89,6 +89,37 @@ TEST_F(VgaScanout, PhotoScreenShowsEachUnchainedRowOnceFromTheLatchedPage) {
     }
 }
 
+// Lines made of the same plane bytes are drawn once and copied: a line that
+// differs from the one above in a single byte of a single plane must show it.
+TEST_F(VgaScanout, UnchainedLineDifferingFromTheLineAboveInOneByteShowsIt) {
+    test::enterUnchained320x240();
+    distinctDac();
+    struct Change {
+        int plane, line, column;
+    };
+    for (const Change change : {Change{0, 1, 0}, Change{3, 1, 79}, Change{1, 120, 40},
+                                Change{2, 239, 79}, Change{3, 239, 0}}) {
+        for (int k = 0; k < 4; ++k) {
+            test::selectPlanes(static_cast<uint8_t>(1 << k));
+            for (int y = 0; y < 240; ++y)
+                for (int c = 0; c < 80; ++c)
+                    vga::writeByte(static_cast<uint16_t>(y * 80 + c), pattern(k, c));
+        }
+        test::selectPlanes(static_cast<uint8_t>(1 << change.plane));
+        const uint8_t odd = static_cast<uint8_t>(pattern(change.plane, change.column) + 1);
+        vga::writeByte(static_cast<uint16_t>(change.line * 80 + change.column), odd);
+        test::setStartAddress(0);
+        vga::waitRetraceStart();
+        machine.scanout(*picture);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool changed = y == change.line && x == change.column * 4 + change.plane;
+                ASSERT_EQ(at(x, y), shown(changed ? odd : pattern(x % 4, x / 4)))
+                    << x << "," << y << " plane " << change.plane;
+            }
+    }
+}
+
 TEST_F(VgaScanout, PlainMode13hShowsLinearChainFourMemory) {
     bios::setVideoMode(0x13);
     distinctDac();
