@@ -2,22 +2,31 @@
 
 #if defined(VELLORUM_X11_PICTURE)
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace host {
 
+// Made with Xlib, as SDL's display connection is; each frame's requests go
+// straight through that connection's XCB side, which sends them without
+// Xlib's read for events after every flush.
 struct X11Picture::Resources {
     Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
     platform::Picture* pictures = nullptr; // two, in the shared memory
@@ -84,6 +93,7 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     self->x_ = std::make_unique<Resources>();
     Resources& x = *self->x_;
     x.display = display;
+    x.connection = XGetXCBConnection(display);
     constexpr int Width = platform::Picture::MaxWidth;
     constexpr int Height = platform::Picture::MaxHeight;
     x.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &x.segment, Width, Height);
@@ -155,42 +165,55 @@ void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
     lastRow = std::min(lastRow, height - 1);
     if (firstRow > lastRow) return;
     const int rows = lastRow - firstRow + 1;
-    // The picture's rows lie back to back: the image is laid over it.
-    x.image->width = width;
-    x.image->height = height;
-    x.image->bytes_per_line = width * 4;
-    x.image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(shown.pixels));
-    XShmPutImage(x.display, x.pixmap, x.gc, x.image, 0, firstRow, 0, firstRow,
-                 static_cast<unsigned>(width), static_cast<unsigned>(rows), False);
+    // The picture's rows lie back to back in the shared memory.
+    const auto offset =
+        static_cast<uint32_t>(reinterpret_cast<const char*>(shown.pixels) - x.segment.shmaddr);
+    xcb_shm_put_image(x.connection, static_cast<xcb_drawable_t>(x.pixmap),
+                      static_cast<xcb_gcontext_t>(XGContextFromGC(x.gc)),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
+                      static_cast<uint16_t>(firstRow), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(firstRow), 24,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(x.segment.shmseg),
+                      offset);
 
     const int factorX = fit.width / width;
     const int factorY = fit.height / height;
+    const auto source = static_cast<xcb_render_picture_t>(x.source);
+    const auto target = static_cast<xcb_render_picture_t>(x.target);
     if (factorX != x.factorX || factorY != x.factorY) {
         // Each target pixel from the source pixel under its centre.
-        XTransform shrink = {{{XDoubleToFixed(1.0 / factorX), 0, 0},
-                              {0, XDoubleToFixed(1.0 / factorY), 0},
-                              {0, 0, XDoubleToFixed(1.0)}}};
-        XRenderSetPictureTransform(x.display, x.source, &shrink);
+        const xcb_render_transform_t shrink = {XDoubleToFixed(1.0 / factorX),
+                                               0,
+                                               0,
+                                               0,
+                                               XDoubleToFixed(1.0 / factorY),
+                                               0,
+                                               0,
+                                               0,
+                                               XDoubleToFixed(1.0)};
+        xcb_render_set_picture_transform(x.connection, source, shrink);
         x.factorX = factorX;
         x.factorY = factorY;
     }
     if (whole) {
-        const XRenderColor black{0, 0, 0, 0xFFFF};
-        const XRectangle borders[4] = {
-            {0, 0, static_cast<unsigned short>(windowWidth), static_cast<unsigned short>(fit.y)},
-            {0, static_cast<short>(fit.y + fit.height), static_cast<unsigned short>(windowWidth),
-             static_cast<unsigned short>(std::max(windowHeight - fit.y - fit.height, 0))},
-            {0, static_cast<short>(fit.y), static_cast<unsigned short>(fit.x),
-             static_cast<unsigned short>(fit.height)},
-            {static_cast<short>(fit.x + fit.width), static_cast<short>(fit.y),
-             static_cast<unsigned short>(std::max(windowWidth - fit.x - fit.width, 0)),
-             static_cast<unsigned short>(fit.height)}};
-        XRenderFillRectangles(x.display, PictOpSrc, x.target, &black, borders, 4);
+        const xcb_render_color_t black{0, 0, 0, 0xFFFF};
+        const xcb_rectangle_t borders[4] = {
+            {0, 0, static_cast<uint16_t>(windowWidth), static_cast<uint16_t>(fit.y)},
+            {0, static_cast<int16_t>(fit.y + fit.height), static_cast<uint16_t>(windowWidth),
+             static_cast<uint16_t>(std::max(windowHeight - fit.y - fit.height, 0))},
+            {0, static_cast<int16_t>(fit.y), static_cast<uint16_t>(fit.x),
+             static_cast<uint16_t>(fit.height)},
+            {static_cast<int16_t>(fit.x + fit.width), static_cast<int16_t>(fit.y),
+             static_cast<uint16_t>(std::max(windowWidth - fit.x - fit.width, 0)),
+             static_cast<uint16_t>(fit.height)}};
+        xcb_render_fill_rectangles(x.connection, XCB_RENDER_PICT_OP_SRC, target, black, 4, borders);
     }
-    XRenderComposite(x.display, PictOpSrc, x.source, 0, x.target, 0, firstRow * factorY, 0, 0,
-                     fit.x, fit.y + firstRow * factorY, static_cast<unsigned>(fit.width),
-                     static_cast<unsigned>(rows * factorY));
-    XFlush(x.display);
+    xcb_render_composite(x.connection, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE,
+                         target, 0, static_cast<int16_t>(firstRow * factorY), 0, 0,
+                         static_cast<int16_t>(fit.x),
+                         static_cast<int16_t>(fit.y + firstRow * factorY),
+                         static_cast<uint16_t>(fit.width), static_cast<uint16_t>(rows * factorY));
+    xcb_flush(x.connection);
     x.unread[&shown == &x.pictures[0] ? 0 : 1] = true;
 }
 
@@ -198,7 +221,8 @@ void X11Picture::beforeWriting(const platform::Picture& picture) {
     Resources& x = *x_;
     const int which = &picture == &x.pictures[0] ? 0 : 1;
     if (!x.unread[which]) return;
-    XSync(x.display, False);
+    // Any reply comes after the server has done with the requests before it.
+    std::free(xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr));
     x.unread[0] = x.unread[1] = false;
 }
 

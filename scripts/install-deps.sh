@@ -13,10 +13,11 @@
 #   scripts/install-deps.sh art        what the sample's art scripts need
 set -euo pipefail
 
-# Building vellorum and vlt, and running them (Xlib's RENDER and shared
-# memory libraries: the X server enlarges the window's picture).
+# Building vellorum and vlt, and running them (Xlib's and XCB's RENDER and
+# shared memory libraries: the X server enlarges the window's picture).
 run=(build-essential cmake ninja-build pkg-config
      libsdl2-dev libx11-dev libxext-dev libxrender-dev
+     libx11-xcb-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev
      libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
      console-setup-linux)
 pkgs=("${run[@]}")
