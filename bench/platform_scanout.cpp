@@ -25,21 +25,25 @@ struct Bench {
     platform::Machine machine{host};
     std::unique_ptr<platform::Picture> picture = std::make_unique<platform::Picture>();
 
-    explicit Bench(bool photoScreen) {
+    // band: lines come in runs of this many alike (80 bytes a line), as in a
+    // mosaic frame of that block size.
+    explicit Bench(bool photoScreen, uint32_t band = 1) {
         if (photoScreen)
             test::enterUnchained320x240();
         else
             bios::setVideoMode(0x12);
         for (int k = 0; k < 4; ++k) {
             test::selectPlanes(static_cast<uint8_t>(1 << k));
-            for (uint32_t i = 0; i < 0x10000; ++i)
-                vga::writeByte(static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + k * 31));
+            for (uint32_t i = 0; i < 0x10000; ++i) {
+                const uint32_t at = i / 80 / band * 80 + i % 80;
+                vga::writeByte(static_cast<uint16_t>(i), static_cast<uint8_t>(at * 7 + k * 31));
+            }
         }
     }
 };
 
-void scanout(benchmark::State& state, bool photoScreen) {
-    Bench b(photoScreen);
+void scanout(benchmark::State& state, bool photoScreen, uint32_t band = 1) {
+    Bench b(photoScreen, band);
     for (auto _ : state) {
         b.machine.scanout(*b.picture);
         benchmark::DoNotOptimize(b.picture->pixels[0]);
@@ -51,6 +55,10 @@ void scanout(benchmark::State& state, bool photoScreen) {
 
 void BM_ScanoutMode12h(benchmark::State& state) {
     scanout(state, false);
+}
+// A mosaic frame of block size 16: each line as the one above but at a band's top.
+void BM_ScanoutMosaicFrame(benchmark::State& state) {
+    scanout(state, true, 16);
 }
 void BM_ScanoutPhotoScreen(benchmark::State& state) {
     scanout(state, true);
@@ -137,6 +145,7 @@ void BM_StatusPollingFrameMode12h(benchmark::State& state) {
 
 BENCHMARK(BM_ScanoutMode12h);
 BENCHMARK(BM_ScanoutPhotoScreen);
+BENCHMARK(BM_ScanoutMosaicFrame);
 BENCHMARK(BM_ScanoutText);
 BENCHMARK(BM_PhotoFrameStores);
 BENCHMARK(BM_CaptionStores);
