@@ -40,26 +40,8 @@ void writeByteGeneral(uint16_t offset, uint8_t value) {
 }
 
 void writeWordOther(uint16_t offset, uint16_t word) {
-    const FastWrite& f = fastWrite;
-    const uint8_t lo = static_cast<uint8_t>(word);
-    const uint8_t hi = static_cast<uint8_t>(word >> 8);
-    const uint16_t next = static_cast<uint16_t>(offset + 1);
-    if (uint8_t* plane = f.single) {
-        plane[offset] = lo;
-        plane[next] = hi;
-        return;
-    }
-    if (f.planeCount >= 0) {
-        for (int i = 0; i < f.planeCount; ++i) {
-            f.planes[i][offset] = lo;
-            f.planes[i][next] = hi;
-        }
-        return;
-    }
-    if (platform::Vga* v = adapter()) {
-        v->writeMemory(platform::vgareg::SegmentA000 + offset, lo);
-        v->writeMemory(platform::vgareg::SegmentA000 + next, hi);
-    }
+    writeByte(offset, static_cast<uint8_t>(word));
+    writeByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(word >> 8));
 }
 
 } // namespace detail

@@ -48,7 +48,8 @@ inline void writeByte(uint16_t offset, uint8_t value) {
 }
 // Low byte at offset, high at offset + 1. The photo viewer's frames are
 // 32,000 of these: the common case is one test and one store, the rest
-// (the wrap at FFFFh, several planes, the general path) out of line.
+// (the wrap at FFFFh, several planes, the general path) two byte stores
+// out of line.
 inline void writeWord(uint16_t offset, uint16_t word) {
     uint8_t* plane = detail::fastWrite.single;
     if (std::endian::native == std::endian::little && plane != nullptr && offset != 0xFFFF) {
