@@ -28,7 +28,6 @@ struct X11Picture::Resources {
     Display* display = nullptr;
     xcb_connection_t* connection = nullptr;
     XShmSegmentInfo segment{};
-    XImage* image = nullptr;
     platform::Picture* pictures = nullptr; // two, in the shared memory
     bool attached = false;
     Pixmap pixmap = 0;
@@ -47,7 +46,6 @@ struct X11Picture::Resources {
         if (pixmap != 0) XFreePixmap(display, pixmap);
         if (attached) XShmDetach(display, &segment);
         XSync(display, False);
-        if (image != nullptr) XDestroyImage(image); // the structure; the pixels are shared memory
         if (segment.shmaddr != nullptr && segment.shmaddr != reinterpret_cast<char*>(-1))
             shmdt(segment.shmaddr);
     }
@@ -96,10 +94,14 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     x.connection = XGetXCBConnection(display);
     constexpr int Width = platform::Picture::MaxWidth;
     constexpr int Height = platform::Picture::MaxHeight;
-    x.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &x.segment, Width, Height);
-    if (x.image == nullptr || x.image->bits_per_pixel != 32 ||
-        x.image->bytes_per_line != Width * 4 || x.image->byte_order != LSBFirst)
-        return nullptr;
+    // The pictures are put as they lie: four bytes a pixel, rows back to back.
+    XImage* image =
+        XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &x.segment, Width, Height);
+    if (image == nullptr) return nullptr;
+    const bool laidOut = image->bits_per_pixel == 32 && image->bytes_per_line == Width * 4 &&
+                         image->byte_order == LSBFirst;
+    XDestroyImage(image);
+    if (!laidOut) return nullptr;
     x.segment.shmid = shmget(IPC_PRIVATE, 2 * sizeof(platform::Picture), IPC_CREAT | 0600);
     if (x.segment.shmid < 0) return nullptr;
     x.segment.shmaddr = static_cast<char*>(shmat(x.segment.shmid, nullptr, 0));
@@ -110,7 +112,6 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     x.pictures = reinterpret_cast<platform::Picture*>(x.segment.shmaddr);
     new (&x.pictures[0]) platform::Picture;
     new (&x.pictures[1]) platform::Picture;
-    x.image->data = x.segment.shmaddr;
     x.segment.readOnly = False;
 
     XSync(display, False);
