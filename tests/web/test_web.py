@@ -5,6 +5,7 @@ own picked on the page is shown, and faults are said on the page.
 Usage: python3 tests/web/test_web.py BUILD_DIR  (make test-web)"""
 
 import base64
+import contextlib
 import os
 import shutil
 import subprocess
@@ -115,6 +116,16 @@ class Page(unittest.TestCase):
         self.browser.wait_for("window.vellorum && vellorum.ready", 20)
         self.browser.evaluate("window.canvasSize = () => { const c = document.getElementById('screen');"
                               " return c.width + 'x' + c.height; }")
+
+    @contextlib.contextmanager
+    def page_script(self, source):
+        """Runs `source` first in every page opened meanwhile."""
+        script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        try:
+            yield
+        finally:
+            self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
+                              {"identifier": script["identifier"]})
 
     def status(self):
         return self.browser.evaluate(
@@ -361,9 +372,7 @@ class Page(unittest.TestCase):
         self.browser.wait_for("document.fullscreenElement === null", 5)
 
     def test_a_browser_without_web_audio_is_told_the_report_goes_on_silently(self):
-        script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {
-            "source": "delete window.AudioContext; delete window.webkitAudioContext;"})
-        try:
+        with self.page_script("delete window.AudioContext; delete window.webkitAudioContext;"):
             self.open()
             self.browser.wait_for("vellorum.firstPicture > 0", 10)
             self.press("Enter", "Enter", 13)
@@ -371,15 +380,10 @@ class Page(unittest.TestCase):
             self.assertIn("No sound", self.status()["text"])
             # The program goes on: Enter answered its question.
             self.browser.wait_for("canvasSize() === '640x480'", 10)
-        finally:
-            self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
-                              {"identifier": script["identifier"]})
 
     def test_a_browser_without_audio_worklets_plays_through_a_script_processor(self):
         # As on a page served over plain http from elsewhere than localhost.
-        script = self.browser.call("Page.addScriptToEvaluateOnNewDocument", {
-            "source": "delete BaseAudioContext.prototype.audioWorklet;"})
-        try:
+        with self.page_script("delete BaseAudioContext.prototype.audioWorklet;"):
             self.open()
             self.browser.wait_for("vellorum.firstPicture > 0", 10)
             self.press("4", "Digit4", 52)
@@ -392,9 +396,6 @@ class Page(unittest.TestCase):
             self.assertAlmostEqual(rate, 44100, delta=44100 * 0.05)
             self.assertFalse(self.status()["error"], self.status())
             self.assertEqual(self.browser.console_errors(), [])
-        finally:
-            self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
-                              {"identifier": script["identifier"]})
 
     def test_a_report_of_ones_own_dropped_on_the_page_is_shown(self):
         folder = os.path.join(self.scratch, "own")
