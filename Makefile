@@ -92,7 +92,7 @@ fuzz:
 # VIDEOARGS: the recorder's options, as --cfr for a constant frame rate.
 video: build
 	@bash scripts/install-deps.sh video
-	@bash tools/record/make_video.sh $(BUILD) $(VIDEOARGS)
+	@bash generators/record/make_video.sh $(BUILD) $(VIDEOARGS)
 
 # The package, then lintian on it: an error fails the target.
 deb: build

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/photo_record.h"
+#include "dataset/photo_record.h"
 #include "photo/photo.h"
 #include "platform/machine.h"
 #include "shell/shell.h"

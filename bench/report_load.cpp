@@ -1,8 +1,8 @@
 // What a data chunk adds to the start: the loader reading a report.vlt with
 // its own data set, beside the same photo file without one (which still
 // installs the built-in set). The goal is under 5 ms added.
-#include "data/program_set.h"
-#include "host/report_data.h"
+#include "dataset/install.h"
+#include "dataset/loader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

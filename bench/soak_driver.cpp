@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "photo/photo.h"

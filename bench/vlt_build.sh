@@ -7,7 +7,7 @@
 # Usage: bench/vlt_build.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
-photogen="$build/tools/photogen/photogen"
+photogen="$build/generators/photogen/photogen"
 vlt="$build/tools/vlt/vlt"
 . "$(dirname "$0")/figures.bash"
 needs vlt_build "$photogen" "$vlt"

@@ -10,7 +10,7 @@ set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 vlt="$build/tools/vlt/vlt"
-photogen="$build/tools/photogen/photogen"
+photogen="$build/generators/photogen/photogen"
 . "$here/figures.bash"
 needs vlt_memory "$vlt" "$photogen"
 [ -x /usr/bin/time ] || { echo "vlt_memory: needs GNU time (apt-get install time)" >&2; exit 1; }

@@ -3,7 +3,7 @@
 # takes to run. Usage: bench/vlt_speed.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
-photogen="$build/tools/photogen/photogen"
+photogen="$build/generators/photogen/photogen"
 vlt="$build/tools/vlt/vlt"
 . "$(dirname "$0")/figures.bash"
 needs vlt_speed "$photogen" "$vlt"

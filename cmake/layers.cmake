@@ -21,6 +21,6 @@ endfunction()
 
 vellorum_layer_root(program shell photo textpages)
 vellorum_layer_root(platform platform)
-vellorum_layer_root(data data)
+vellorum_layer_root(dataset dataset)
 vellorum_layer_root(host host)
 vellorum_layer_root(lib lib)

@@ -76,7 +76,7 @@ install(CODE "
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
 ")
 
-# The icon, drawn from the menu background by tools/icon at build time.
+# The icon, drawn from the menu background by generators/icon at build time.
 if(TARGET icons)
   foreach(size ${VELLORUM_ICON_SIZES})
     install(FILES ${VELLORUM_ICON_DIR}/${size}x${size}/apps/vellorum.png

@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 
-#include "data/data.h"
-#include "data/photo_record.h"
+#include "dataset/data.h"
+#include "dataset/photo_record.h"
 #include "photo/photo.h"
 #include "platform/vga_model.h"
 #include "shell/shell.h"

@@ -2,7 +2,7 @@
 
 #include "host/headless_host.h"
 #include "host/options.h"
-#include "host/report_data.h"
+#include "dataset/loader.h"
 #include "host/window_host.h"
 #include "lib/file_names.h"
 

@@ -1,7 +1,7 @@
 // The caption strip above the photo and the key-help strip below it. Both are
 // written into both pages outside the page flip, so they stand still while
 // the photo area changes frame by frame.
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 
 namespace {

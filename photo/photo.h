@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "data/data.h"
-#include "data/photo_record.h"
+#include "dataset/data.h"
+#include "dataset/photo_record.h"
 
 void loadPhotoViewer(); // initial values of the viewer's variables and buffers
 

@@ -1,8 +1,8 @@
 // The photo file: fixed-size records found by photo number, read one
 // at a time straight into the palette and pixel buffers. The file is opened
 // and closed for every photo; no handle stays open between loads.
-#include "data/photo_record.h"
-#include "data/tables.h"
+#include "dataset/photo_record.h"
+#include "dataset/tables.h"
 #include "photo/photo.h"
 #include "platform/diag.h"
 #include "platform/dos.h"

@@ -1,8 +1,8 @@
 // The 320x240 two-page photo screen: mode 13h unchained, with the 480-line
 // timing and every pixel row shown twice. Frames are built in a linear buffer
 // and flipped onto the screen, so a half-written frame is never seen.
-#include "data/data.h"
-#include "data/tables.h"
+#include "dataset/data.h"
+#include "dataset/tables.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/vga.h"

@@ -4,7 +4,7 @@
 // stay lit throughout.
 #include <cstring>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

@@ -1,6 +1,6 @@
 // Glyphs are stored whole into one plane: a cell is replaced, never merged,
 // so text needs a plane of its own and the picture keeps its other bits.
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/vga.h"
 #include "shell/shell.h"
 

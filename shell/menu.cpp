@@ -1,7 +1,7 @@
 // The main menu. Every excursion (a slide show or a text) returns here and
 // the menu is drawn afresh from the top of showMenu's outer loop; nothing an
 // excursion drew survives in rows 0..476, and the highlight stays where it was.
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

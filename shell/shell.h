@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "shell/program.h"
 
 // --- Start-up and shutdown -------------------------------------------------

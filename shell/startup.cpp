@@ -1,8 +1,8 @@
 // Start-up and the single way out. Whatever happens, the program ends with
 // exit code 0: a module that will not load, a failing photo file and Esc in
 // the menu all finish through dos::terminate(0).
-#include "data/data.h"
-#include "data/tables.h"
+#include "dataset/data.h"
+#include "dataset/tables.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

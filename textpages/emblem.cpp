@@ -1,7 +1,7 @@
 // The wireframe emblem: a cube of byte cells in planes 1 and 2 of the
 // sixteen-colour screen, erased and redrawn once per retrace while the text
 // reader waits. Its state lives for the whole run and is never reset.
-#include "data/tables.h"
+#include "dataset/tables.h"
 #include "platform/vga.h"
 #include "platform/vga_ports.h"
 #include "shell/shell.h"

@@ -1,7 +1,7 @@
 // The text page reader: shows one of the built-in texts 25 lines a page in
 // plane 3 of the sixteen-colour screen, with the key-help banner below and
 // the emblem turning behind the text while it waits for a key.
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
 #include "platform/vga_ports.h"

@@ -3,10 +3,10 @@
 // request ends the run in progress at its next retrace. Once the program has
 // ended, its last screen stays on show, as in the window, until the page
 // starts a report again.
-#include "data/data_set.h"
-#include "data/photo_record.h"
-#include "data/tables.h"
-#include "host/report_data.h"
+#include "dataset/data_set.h"
+#include "dataset/photo_record.h"
+#include "dataset/tables.h"
+#include "dataset/loader.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 

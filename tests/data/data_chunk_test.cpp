@@ -1,9 +1,9 @@
 // The data chunk: a set written and read back is the same set, and a chunk
 // that is cut, damaged, newer or out of range is refused with the place of
 // the fault.
-#include "data/builtin.h"
-#include "data/data_set.h"
-#include "data/program_set.h"
+#include "dataset/builtin.h"
+#include "dataset/data_set.h"
+#include "dataset/install.h"
 
 #include <algorithm>
 #include <cstring>

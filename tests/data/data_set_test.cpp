@@ -1,9 +1,9 @@
 // The built data set as the program reaches it: pieces found by offset
 // inside their blocks, sentinels where the readers stop, and the tables the
 // emblem computes with.
-#include "data/builtin.h"
-#include "data/data.h"
-#include "data/tables.h"
+#include "dataset/builtin.h"
+#include "dataset/data.h"
+#include "dataset/tables.h"
 
 #include <algorithm>
 #include <cmath>

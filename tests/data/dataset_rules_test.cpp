@@ -685,7 +685,7 @@ TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
 }
 
 std::string generatorCommand() {
-    return std::string(VELLORUM_BINARY_DIR) + "/tools/dataset/datasetgen";
+    return std::string(VELLORUM_BINARY_DIR) + "/dataset/datasetgen";
 }
 
 // Runs the generator; gives its exit status and what it printed.

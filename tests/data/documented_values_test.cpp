@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/data.h"
-#include "data/tables.h"
+#include "dataset/data.h"
+#include "dataset/tables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Small source trees for the data-set tests: valid sources built to the
 // rules, which a test then breaks in one place.
 #pragma once
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <filesystem>
 #include <map>

@@ -25,7 +25,7 @@ namespace {
 
 const std::map<std::string, std::string> LayerOfFolder = {
     {"shell", "program"}, {"photo", "program"}, {"textpages", "program"}, {"platform", "platform"},
-    {"data", "data"},     {"host", "host"},     {"lib", "lib"},
+    {"dataset", "data"},  {"host", "host"},     {"lib", "lib"},
 };
 
 struct Rule {
@@ -129,7 +129,7 @@ TEST_P(LayerRuleOn, OneInclude) {
     fs::remove_all(root);
     for (const char* header :
          {"shell/program.h", "shell/shell.h", "photo/photo.h", "platform/vga.h",
-          "platform/vga_model.h", "data/data.h", "host/options.h", "lib/png_io.h",
+          "platform/vga_model.h", "dataset/data.h", "host/options.h", "lib/png_io.h",
           "tools/vlt/record.h", "tests/support/test_host.h"}) {
         fs::create_directories((root / header).parent_path());
         std::ofstream(root / header) << "#pragma once\n";
@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"PlatformBesideItself", "platform/vga.cpp", "#include \"vga_model.h\"", false},
         IncludeCase{"PlatformOfTheProgram", "platform/vga.cpp", "#include \"shell/shell.h\"", true},
         IncludeCase{"PlatformOfTheHost", "platform/vga.cpp", "#include \"host/options.h\"", true},
-        IncludeCase{"PlatformOfTheDataSet", "platform/dos.cpp", "#include \"data/data.h\"", true},
+        IncludeCase{"PlatformOfTheDataSet", "platform/dos.cpp", "#include \"dataset/data.h\"", true},
         IncludeCase{"PlatformOfSdl", "platform/vga.cpp", "#include <SDL.h>", true},
         IncludeCase{"ProgramOfThePlatform", "shell/menu.cpp", "#include \"platform/vga.h\"", false},
-        IncludeCase{"ProgramOfItsData", "photo/photo.cpp", "#include \"data/data.h\"", false},
+        IncludeCase{"ProgramOfItsData", "photo/photo.cpp", "#include \"dataset/data.h\"", false},
         IncludeCase{"ProgramAcrossItself", "photo/photo.cpp", "#include \"shell/shell.h\"", false},
         IncludeCase{"ProgramOfTheHost", "shell/menu.cpp", "#include \"host/options.h\"", true},
         IncludeCase{"ProgramOfTheHostByRelativePath", "shell/menu.cpp",
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"HostOfTheMusicPlayer", "host/window.cpp", "#include <xmp.h>", true},
         IncludeCase{"HostOfALibrary", "host/window.cpp", "#include \"lib/png_io.h\"", false},
         IncludeCase{"LibraryOfTheHost", "lib/png_io.cpp", "#include \"host/options.h\"", true},
-        IncludeCase{"DataOfThePlatform", "data/tables.cpp", "#include \"platform/vga.h\"", true}),
+        IncludeCase{"DataOfThePlatform", "dataset/tables.cpp", "#include \"platform/vga.h\"", true}),
     [](const ::testing::TestParamInfo<IncludeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "shell/program.h"
 #include "support/scratch_directory.h"
 #include "support/test_host.h"
-#include "tools/modgen/mod_writer.h"
+#include "generators/modgen/mod_writer.h"
 
 namespace musictest {
 

@@ -18,7 +18,7 @@ rm -rf "$work" && mkdir -p "$work"
 # The prompt, music at 220h, up to the heading row's slide show, one photo
 # on, back to the menu and out. Frames are held about 60 per second.
 keys="wait:40 2 wait:60 Up Up Up Up Up Up Enter wait:150 Equals wait:90 Esc wait:60 Esc"
-bash "$src/tools/record/record.sh" --vellorum "$vellorum" -o "$work/run.mp4" --work "$work/run" \
+bash "$src/generators/record/record.sh" --vellorum "$vellorum" -o "$work/run.mp4" --work "$work/run" \
   --hold 0.5 --preset ultrafast -- -C "$sample" --keys "$keys" 2>"$work/record.err" ||
   { cat "$work/record.err"; echo "FAIL: the recorder failed"; exit 1; }
 log=$work/run/frame-times.txt
@@ -83,7 +83,7 @@ grep -q '^record: encoding 100%' "$work/record.err" || fail "no progress said wh
 
 # --cfr: the same run at a constant 60 frames a second, every packet 1/60 s
 # after the one before, as long as the frames and the sound.
-bash "$src/tools/record/record.sh" --vellorum "$vellorum" -o "$work/cfr.mp4" --work "$work/cfr" \
+bash "$src/generators/record/record.sh" --vellorum "$vellorum" -o "$work/cfr.mp4" --work "$work/cfr" \
   --hold 0.5 --preset ultrafast --cfr -- -C "$sample" --keys "$keys" 2>"$work/cfr.err" ||
   { cat "$work/cfr.err"; fail "the recorder failed with --cfr"; }
 cfr_rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate -of csv=p=0 "$work/cfr.mp4")
@@ -100,7 +100,7 @@ awk -v v="$cfr_video" -v a="$cfr_audio" -v want="$(awk '$1 == "video_seconds" { 
 
 # make video's tour: a script from the sample's own folder that goes through
 # every row and ends the program itself (0), not by running out (3).
-bash "$src/tools/record/tour.sh" "$src" >"$work/tour.keys" 2>"$work/tour.err" || { cat "$work/tour.err"; fail "tour.sh failed"; }
+bash "$src/generators/record/tour.sh" "$src" >"$work/tour.keys" 2>"$work/tour.err" || { cat "$work/tour.err"; fail "tour.sh failed"; }
 "$vellorum" --headless -C "$sample" --keys-file "$work/tour.keys" >/dev/null 2>"$work/tour.run.err"
 tour_status=$?
 [ "$tour_status" -eq 0 ] || fail "the tour of make video ends with status $tour_status: $(head -3 "$work/tour.run.err")"

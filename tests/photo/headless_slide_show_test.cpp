@@ -2,7 +2,7 @@
 // own colours, and both strips in the colours of the show's first photo.
 #include "../shell/program_fixture.h"
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "host/image_file.h"
 #include "host/vellorum.h"
 

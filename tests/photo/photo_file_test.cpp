@@ -3,7 +3,7 @@
 #include "../shell/program_fixture.h"
 #include "support/case_names.h"
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 #include "platform/dos_model.h"
 

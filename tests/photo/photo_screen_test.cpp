@@ -2,8 +2,8 @@
 // of the two pages, the page flip, and the way back to the menu's mode.
 #include "../shell/program_fixture.h"
 
-#include "data/data.h"
-#include "data/tables.h"
+#include "dataset/data.h"
+#include "dataset/tables.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "platform/vga.h"

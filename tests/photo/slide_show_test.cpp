@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
 

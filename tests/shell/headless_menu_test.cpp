@@ -2,7 +2,7 @@
 // one built from the background, the labels and the menu palette.
 #include "program_fixture.h"
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "host/image_file.h"
 #include "host/vellorum.h"
 

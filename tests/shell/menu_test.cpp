@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "textpages/textpages.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
 

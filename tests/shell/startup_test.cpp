@@ -3,7 +3,7 @@
 #include "program_fixture.h"
 #include "support/case_names.h"
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/bios_model.h"
 #include "platform/dos_model.h"
 #include "platform/music.h"

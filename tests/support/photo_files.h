@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "data/photo_record.h"
+#include "dataset/photo_record.h"
 #include "support/scratch_directory.h"
 
 namespace test {

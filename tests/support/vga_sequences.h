@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/tables.h"
+#include "dataset/tables.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
 

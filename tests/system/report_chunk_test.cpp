@@ -4,7 +4,7 @@
 // error before any screen.
 #include "system_fixture.h"
 
-#include "data/program_set.h"
+#include "dataset/install.h"
 #include "lib/png_io.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "shell/shell.h"
 
 namespace tour {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data.h"
+#include "dataset/data.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
 #include "shell/shell.h"

@@ -1,8 +1,8 @@
 // The data chunk through vlt: info shows the menu rows and what they open,
 // check runs the folder's rules on the chunk as stored, and unpack gives a
 // folder that vlt build turns into the same bytes again.
-#include "data/data_set.h"
-#include "data/program_set.h"
+#include "dataset/data_set.h"
+#include "dataset/install.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 

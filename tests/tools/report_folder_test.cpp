@@ -1,9 +1,9 @@
 // Report folders: what one edit changes, the faults of broken folders, and a
 // small report of one's own.
-#include "data/data_set.h"
-#include "data/program_set.h"
+#include "dataset/data_set.h"
+#include "dataset/install.h"
 #include "lib/png_io.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 #include "vlt/image_io.h"
 #include "vlt/record.h"
 

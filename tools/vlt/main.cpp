@@ -1,6 +1,6 @@
 // vlt: the photo file tool. Looks into, checks, unpacks and packs the
 // photo file that the slide shows read.
-#include "data/program_set.h"
+#include "dataset/install.h"
 #include "vlt/folder_output.h"
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/photo_record.h"
+#include "dataset/photo_record.h"
 
 namespace vlt {
 

@@ -1,9 +1,9 @@
 #include "vlt/report_chunk.h"
 
-#include "data/builtin.h"
-#include "data/program_set.h"
+#include "dataset/builtin.h"
+#include "dataset/install.h"
 #include "lib/png_io.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 

@@ -3,7 +3,7 @@
 // chunk as stored, and the report folder's sources that build the same
 // chunk again.
 #pragma once
-#include "data/data_set.h"
+#include "dataset/data_set.h"
 #include "vlt/photo_file_reader.h"
 
 #include <optional>

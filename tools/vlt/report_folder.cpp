@@ -1,10 +1,10 @@
 #include "vlt/report_folder.h"
 
-#include "data/data_set.h"
-#include "data/program_set.h"
+#include "dataset/data_set.h"
+#include "dataset/install.h"
 #include "lib/file_names.h"
 #include "sample.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 #include "vlt/image_io.h"
 #include "vlt/interruption.h"
 #include "vlt/output_file.h"

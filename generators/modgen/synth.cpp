@@ -1,4 +1,4 @@
-#include "tools/modgen/synth.h"
+#include "generators/modgen/synth.h"
 
 #include <algorithm>
 #include <cmath>

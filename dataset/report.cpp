@@ -1,6 +1,6 @@
 // Diagnostics and the reading of text sources, shared by every piece.
 #include "lib/file_names.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <algorithm>
 #include <cstdio>

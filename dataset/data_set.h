@@ -55,8 +55,8 @@
 #include <variant>
 #include <vector>
 
-#include "data/data.h"
-#include "data/photo_record.h"
+#include "dataset/data.h"
+#include "dataset/photo_record.h"
 
 namespace data {
 

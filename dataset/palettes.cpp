@@ -1,7 +1,7 @@
 // The two sixteen-colour palettes, in 6-bit DAC levels. The data-set library links
 // this file too, to tell the artist when a picture's own PNG palette shows
 // other colours than the program will.
-#include "data/builtin.h"
+#include "dataset/builtin.h"
 
 namespace data::builtin {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/modgen/mod_writer.h"
+#include "generators/modgen/mod_writer.h"
 
 namespace synth {
 

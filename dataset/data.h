@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/photo_record.h"
+#include "dataset/photo_record.h"
 
 namespace data {
 

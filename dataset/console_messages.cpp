@@ -1,6 +1,6 @@
 // The music start-up's two failure messages for DOS print string: four
 // leading spaces and no line end, so they sit alone on the cleared screen.
-#include "data/data.h"
+#include "dataset/data.h"
 
 namespace data {
 

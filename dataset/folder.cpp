@@ -1,6 +1,6 @@
 // A report folder read into the data set the program runs on.
-#include "data/builtin.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/builtin.h"
+#include "dataset/folder.h"
 
 #include <algorithm>
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/modgen/mod_writer.h"
-#include "tools/modgen/synth.h"
+#include "generators/modgen/mod_writer.h"
+#include "generators/modgen/synth.h"
 
 namespace {
 

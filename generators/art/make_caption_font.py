@@ -108,7 +108,7 @@ G = {
 def main():
     out = ["; Vellorum 7x9 caption font, characters 32..122.",
            "; '#' ink (colour 13), '.' transparent.  Written by",
-           "; tools/art/make_caption_font.py; capitals rows 0..6,",
+           "; generators/art/make_caption_font.py; capitals rows 0..6,",
            "; x-height rows 2..6, descenders rows 7..8."]
     for code in range(32, 123):
         ch = chr(code)

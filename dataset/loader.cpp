@@ -1,7 +1,7 @@
-#include "host/report_data.h"
+#include "dataset/loader.h"
 
-#include "data/builtin.h"
-#include "data/program_set.h"
+#include "dataset/builtin.h"
+#include "dataset/install.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The data chunk: writing a data set out and reading one back with every
 // check (the layout is in data/data_set.h).
-#include "data/data_set.h"
+#include "dataset/data_set.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The two fonts, drawn as text: a header line [c] per character, then one
 // line per pixel row, '#' ink and '.' paper.
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records a headless run of vellorum as an MP4 with sound.
 #
-#   tools/record/record.sh [OPTIONS] -o OUT.mp4 -- VELLORUM_ARGS...
+#   generators/record/record.sh [OPTIONS] -o OUT.mp4 -- VELLORUM_ARGS...
 #
 # VELLORUM_ARGS are those of the run (-C DIR, --keys-file SCRIPT, --gus-port ...);
 # the recorder adds --headless, --frames, --wav, --frame-times and --end-shot

@@ -2,7 +2,7 @@
 // the editable sources in data/ (the palettes are in data/palettes.cpp). The program never reads
 // these: the loader copies them into the program's data set (data/data.h).
 #pragma once
-#include "data/data.h"
+#include "dataset/data.h"
 
 namespace data::builtin {
 

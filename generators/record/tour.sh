@@ -5,7 +5,7 @@
 # texts are read from the sample report's folder (data/menu.txt and
 # data/texts/), so the tour follows them when they change.
 #
-#   tools/record/tour.sh [SOURCE_DIR] > tour.keys
+#   generators/record/tour.sh [SOURCE_DIR] > tour.keys
 #
 # The holds are in frames (about 60 a second): long enough to look at each
 # photo and page in a recording, short enough to keep it to a few minutes.
@@ -39,7 +39,7 @@ rows=$(awk '
 [ -n "$rows" ] || { echo "tour: no menu rows in $menu" >&2; exit 1; }
 count=$(wc -l <<<"$rows")
 
-echo "# A full tour of the report, made by tools/record/tour.sh."
+echo "# A full tour of the report, made by generators/record/tour.sh."
 echo "wait:90 2 # the banner, then music with the card at port 220h"
 echo "wait:$menu_hold"
 # From the row the menu starts on to the top.

@@ -1,7 +1,7 @@
 // datasetgen --sources DIR --output FILE [--allow-missing]
 // Checks the data set's sources and writes the C++ that defines it. Any
 // fault stops the build: nothing is written and the exit status is 1.
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <cerrno>
 #include <cstdio>

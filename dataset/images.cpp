@@ -1,9 +1,9 @@
 // The pictures: indexed PNGs whose colour indices are the colours. The
 // PNG's palette only helps people look at them; the program shows them in
 // its own palette, so a palette that differs gets a warning, not a fault.
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
-#include "data/builtin.h"
+#include "dataset/builtin.h"
 #include "lib/png_io.h"
 
 #include <fstream>

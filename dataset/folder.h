@@ -6,7 +6,7 @@
 // and stops the build; the library form lets the tests feed it broken
 // sources one rule at a time.
 #pragma once
-#include "data/data_set.h"
+#include "dataset/data_set.h"
 
 #include <array>
 #include <cstdint>

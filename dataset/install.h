@@ -2,7 +2,7 @@
 // set in memory, and filling the program's arrays (data/data.h) from a set.
 // Until the loader fills them they hold the built-in set.
 #pragma once
-#include "data/data_set.h"
+#include "dataset/data_set.h"
 
 namespace data {
 

@@ -1,6 +1,6 @@
 // The console texts: UTF-8 sources with box-drawing and block characters,
 // printed by DOS in code page 437, so one character becomes one byte.
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The program's arrays, and the two ways they are filled.
-#include "data/program_set.h"
+#include "dataset/install.h"
 
-#include "data/builtin.h"
-#include "data/tables.h"
+#include "dataset/builtin.h"
+#include "dataset/tables.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 # for instance --cfr for a constant 60 frames a second
 # (make video VIDEOARGS=--cfr).
 #
-#   tools/record/make_video.sh BUILD_DIR [RECORDER_OPTION...]
+#   generators/record/make_video.sh BUILD_DIR [RECORDER_OPTION...]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 shift $(($# > 0 ? 1 : 0))

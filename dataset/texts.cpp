@@ -1,7 +1,7 @@
 // The report's own words: its title, the captions, the menu rows and the
 // texts of the text pages, all plain characters 32..122 the fonts have.
 #include "lib/file_names.h"
-#include "tools/dataset/dataset.h"
+#include "dataset/folder.h"
 
 #include <algorithm>
 #include <cstdlib>
