@@ -32,7 +32,7 @@ struct Reports {
         std::ifstream in(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt", std::ios::binary);
         const std::vector<char> photos((std::istreambuf_iterator<char>(in)), {});
         if (photos.empty()) std::abort();
-        const data::Bytes chunk = data::encodeChunk(data::builtinDataSet());
+        const dataset::Bytes chunk = dataset::encodeChunk(dataset::builtinDataSet());
         std::ofstream(plain / "report.vlt", std::ios::binary)
             .write(photos.data(), static_cast<std::streamsize>(photos.size()));
         std::ofstream out(withChunk / "report.vlt", std::ios::binary);
@@ -49,17 +49,17 @@ const Reports& reports() {
 }
 
 void load(benchmark::State& state, const fs::path& dir, bool ownSet) {
-    host::LoadedReport report;
+    dataset::LoadedReport report;
     std::string error;
     for (auto _ : state) {
-        if (!host::loadReportData(dir.string(), "report.vlt", report, error) ||
+        if (!dataset::loadReportData(dir.string(), "report.vlt", report, error) ||
             report.ownDataSet != ownSet) {
             state.SkipWithError(error.empty() ? "wrong data set" : error.c_str());
             break;
         }
         benchmark::DoNotOptimize(report);
     }
-    host::restoreBuiltinData();
+    dataset::restoreBuiltinData();
 }
 
 void BM_LoadPlainPhotoFile(benchmark::State& state) {

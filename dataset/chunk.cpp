@@ -1,12 +1,12 @@
 // The data chunk: writing a data set out and reading one back with every
-// check (the layout is in data/data_set.h).
+// check (the layout is in dataset/data_set.h).
 #include "dataset/data_set.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace data {
+namespace dataset {
 
 namespace {
 
@@ -66,15 +66,6 @@ std::span<const uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-std::string byteName(uint8_t b) {
-    char text[16];
-    if (b >= 0x20 && b < 0x7F && b != '\'')
-        std::snprintf(text, sizeof text, "'%c'", b);
-    else
-        std::snprintf(text, sizeof text, "byte 0x%02X", b);
-    return text;
-}
-
 // One section's body as found, with where it starts in the chunk.
 struct Body {
     std::span<const uint8_t> bytes;
@@ -89,7 +80,6 @@ int indexOf(const Tag& tag) {
 }
 
 // Reads the sections into a set; the first fault stops it and is kept.
-// (No exceptions: the web build runs without them.)
 class Reader {
   public:
     explicit Reader(std::span<const uint8_t> chunk) : chunk_(chunk) {}
@@ -191,7 +181,7 @@ bool Reader::ranged(const Tag& tag, size_t size, uint8_t lo, uint8_t hi, const c
     if (!fixed(tag, size, out)) return false;
     for (size_t i = 0; i < out.size(); ++i)
         if ((out[i] < lo || out[i] > hi) && out[i] != also)
-            return fail(body(tag).offset + i, std::string(what) + ": " + byteName(out[i]) +
+            return fail(body(tag).offset + i, std::string(what) + ": " + describeByte(out[i]) +
                                                   " at byte " + std::to_string(i) +
                                                   " is out of range");
     return true;
@@ -268,7 +258,7 @@ bool Reader::texts(std::vector<Bytes>& out) {
             out.emplace_back(b.bytes.begin() + start, b.bytes.begin() + i + 1);
             start = i + 1;
         } else if (c != 0xFF && (c < 32 || c > 126)) {
-            return fail(b.offset + i, name + " holds " + byteName(c));
+            return fail(b.offset + i, name + " holds " + describeByte(c));
         }
     }
     if (start != b.bytes.size())
@@ -344,6 +334,15 @@ bool Reader::read(DataSet& set) {
 }
 
 } // namespace
+
+std::string describeByte(uint8_t b) {
+    char text[16];
+    if (b >= 0x20 && b < 0x7F && b != '\'')
+        std::snprintf(text, sizeof text, "'%c'", b);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", b);
+    return text;
+}
 
 bool startsChunk(std::span<const uint8_t> bytes) {
     return bytes.size() >= sizeof ChunkMagic &&
@@ -450,4 +449,4 @@ uint32_t crc32(std::span<const uint8_t> bytes) {
     return c ^ 0xFFFFFFFFu;
 }
 
-} // namespace data
+} // namespace dataset

@@ -30,11 +30,20 @@ constexpr int MenuRows = 25;
 constexpr int MenuColumns = 41;
 extern uint8_t MenuLabelTable[MenuRows][MenuColumns];
 
+// Where the menu letters its labels on the background: the label block of
+// MenuColumns characters of 8 pixels and MenuRows rows of GlyphHeight lines.
+constexpr int LabelBlockLeft = 16;
+constexpr int LabelBlockTop = 49;
+constexpr int LabelBlockRight = LabelBlockLeft + 8 * MenuColumns - 1;        // 343
+constexpr int LabelBlockBottom = LabelBlockTop + GlyphHeight * MenuRows - 1; // 373
+
+// What Enter on a menu row opens; the stored data set names the same kinds.
+enum class RowKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
+
 // What Enter on each menu row opens: a slide show of the list at `value` in
 // PhotoLists, the text at `value` in TextPageBlock, or nothing.
-enum class MenuActionKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
 struct MenuAction {
-    MenuActionKind kind;
+    RowKind kind;
     uint16_t value;
 };
 extern MenuAction MenuActionTable[MenuRows];

@@ -2,8 +2,10 @@
 // the music (palettes, fonts, menu labels and what each row opens, pictures,
 // texts, captions, photo lists, console texts) plus the report's title, and
 // its stored form, the data chunk that follows the photo records in a
-// report.vlt. The built-in set is one instance (data/program_set.h); a report
-// of one's own is another, built by vlt from a report folder.
+// report.vlt. The built-in set is one instance (dataset/install.h); a report
+// of one's own is another, built by vlt from a report folder. The program
+// itself sees none of this: the installer copies a set into its data
+// segment (dataset/data.h).
 //
 // The chunk, all numbers little-endian:
 //
@@ -58,12 +60,12 @@
 #include "dataset/data.h"
 #include "dataset/photo_record.h"
 
-namespace data {
+namespace dataset {
 
 using Bytes = std::vector<uint8_t>;
+using data::RowKind;
 
 // What a menu row opens, and which list or text (by number, from 0).
-enum class RowKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
 struct MenuRow {
     RowKind kind = RowKind::Nothing;
     uint8_t index = 0;
@@ -71,8 +73,9 @@ struct MenuRow {
 };
 
 // Sizes of the pieces and the room the program has for the variable ones,
-// as its data segment (data/data.h) holds them.
+// as its data segment (dataset/data.h) holds them.
 namespace limits {
+using namespace data;
 constexpr int Palette = Palette16Size;
 constexpr int GlyphFont = GlyphCount * GlyphHeight;
 constexpr int CaptionFont = GlyphCount * CaptionGlyphSize;
@@ -141,7 +144,7 @@ std::variant<DataSet, ChunkFault> parseChunk(std::span<const uint8_t> bytes);
 
 // --- The chunk in a report file ------------------------------------------
 
-constexpr uint64_t PhotoRecordSize = PhotoRecordBytes;
+constexpr uint64_t PhotoRecordSize = data::PhotoRecordBytes;
 // More than any data set takes: a larger "chunk" is damage, not data.
 constexpr uint64_t MaxChunkBytes = 1 << 20;
 
@@ -162,7 +165,11 @@ struct ReportChunk {
 // of it. A file whose last bytes begin the magic holds a chunk cut short.
 ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt);
 
+// "'A'" for a printable character, "byte 0x09" for anything else (a quote
+// too, which would read badly between quotes): how every fault names a byte.
+std::string describeByte(uint8_t b);
+
 // CRC-32 with the polynomial of zlib and PNG.
 uint32_t crc32(std::span<const uint8_t> bytes);
 
-} // namespace data
+} // namespace dataset

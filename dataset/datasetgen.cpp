@@ -1,5 +1,6 @@
 // datasetgen --sources DIR --output FILE [--allow-missing]
-// Checks the data set's sources and writes the C++ that defines it. Any
+// Checks the data set's sources and writes the C++ that defines the
+// built-in set. Any
 // fault stops the build: nothing is written and the exit status is 1.
 #include "dataset/folder.h"
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
 
     dataset::Report report;
-    const dataset::DataSet set = dataset::packDataSet(sources, report);
+    const dataset::Folder folder = dataset::packFolder(sources, report);
     for (const dataset::Diagnostic& d : report.diagnostics())
         std::fprintf(stderr, "%s\n", d.text().c_str());
     if (report.suppressedCount() > 0)
@@ -43,7 +44,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string code = dataset::generateCpp(set);
+    std::string fault;
+    const std::string code = dataset::generateCpp(folder.set, fault);
+    if (code.empty()) {
+        std::fprintf(stderr, "datasetgen: %s\n", fault.c_str());
+        return 1;
+    }
     const std::string temporary = output + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

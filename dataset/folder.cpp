@@ -1,95 +1,132 @@
 // A report folder read into the data set the program runs on.
-#include "dataset/builtin.h"
 #include "dataset/folder.h"
+#include "dataset/builtin.h"
+#include "lib/file_names.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace dataset {
 
 namespace {
 
-// The optional pieces of a data set, in the library's layouts.
-DataSet piecesOf(const data::DataSet& set) {
-    DataSet pieces;
-    pieces.glyphFont = set.glyphFont;
-    pieces.captionFont = set.captionFont;
-    pieces.menuBackground = set.menuBackground;
-    pieces.textBanner = set.textBanner;
-    pieces.captionBlock = Bytes(CaptionBlockSize, 0);
-    std::copy(set.bottomStrip.begin(), set.bottomStrip.end(),
-              pieces.captionBlock.begin() + BottomStripOffset);
-    std::copy(set.captionBackground.begin(), set.captionBackground.end(),
-              pieces.captionBlock.begin() + CaptionBackgroundOffset);
-    pieces.startBanner = set.startBanner;
-    pieces.exitScreen = set.exitScreen;
-    return pieces;
+// The piece from the folder, or the fallback's when the folder leaves it out.
+template <class Piece, class Pack>
+Piece optionalPiece(const Sources& sources, std::string_view relative, const Piece* fallback,
+                    Report& report, Pack pack) {
+    if (fallback && !std::filesystem::exists(sources.path(relative))) return *fallback;
+    return pack(sources, report);
+}
+
+// Turns the rows' file names into photo lists and texts by number.
+void resolveMenu(const Sources& sources, const std::vector<MenuLine>& rows,
+                 const std::vector<std::string>& texts, const std::vector<PhotoSource>& photos,
+                 DataSet& set, Report& report) {
+    const std::string menu = sources.path("menu.txt");
+    size_t listBytes = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const MenuLine& row = rows[r];
+        MenuRow& opens = set.menuRows[r];
+        if (row.kind == RowKind::SlideShow) {
+            Bytes list;
+            for (const std::string& name : row.names) {
+                const auto at = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
+                    return filenames::same(photo.file, name);
+                });
+                if (at == photos.end()) {
+                    report.error(menu, row.line,
+                                 name + " has no line in captions.txt; every photo a row shows "
+                                        "needs a caption");
+                    continue;
+                }
+                // A photo past the report's room is a fault of captions.txt already.
+                if (at - photos.begin() >= MaxPhotos) continue;
+                list.push_back(static_cast<uint8_t>(at - photos.begin() + 1));
+            }
+            listBytes += list.size() + 1; // with its 0xFF
+            opens = {RowKind::SlideShow, static_cast<uint8_t>(set.photoLists.size())};
+            set.photoLists.push_back(std::move(list));
+        } else if (row.kind == RowKind::Text && row.names.size() == 1) {
+            const auto at = std::find_if(texts.begin(), texts.end(), [&](const std::string& file) {
+                return filenames::same(file, row.names[0]);
+            });
+            if (at == texts.end())
+                report.error(menu, row.line,
+                             row.names[0] + " is not among the texts index.txt lists");
+            else
+                opens = {RowKind::Text, static_cast<uint8_t>(at - texts.begin())};
+        }
+    }
+    if (static_cast<int>(listBytes) > PhotoListCapacity)
+        report.error(menu, 0,
+                     "the slide shows name " + std::to_string(listBytes) +
+                         " photos with one end mark each; the lists have room for " +
+                         std::to_string(PhotoListCapacity));
 }
 
 } // namespace
 
-data::DataSet toDataSet(const DataSet& pieces) {
-    data::DataSet set;
-    set.title = pieces.title;
-    set.photoCount = std::min(static_cast<int>(pieces.photoFiles.size()), MaxPhotos);
+Folder packFolder(const Sources& sources, Report& report, const DataSet* fallback) {
+    Folder folder;
+    DataSet& set = folder.set;
+    const Index index = readIndex(sources, report);
+    set.title = index.title;
     std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette),
               set.menuPalette.begin());
     std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette),
               set.textPalette.begin());
-    set.glyphFont = pieces.glyphFont;
-    set.captionFont = pieces.captionFont;
-    set.menuLabels = pieces.menuLabels;
 
-    // Lists and texts by number, in the order they are stored.
-    std::vector<size_t> listStarts;
-    for (size_t at = 0; at < pieces.photoLists.size();) {
-        listStarts.push_back(at);
-        const auto end = std::find(pieces.photoLists.begin() + static_cast<long>(at),
-                                   pieces.photoLists.end(), 0xFF);
-        set.photoLists.emplace_back(pieces.photoLists.begin() + static_cast<long>(at), end);
-        at = static_cast<size_t>(end - pieces.photoLists.begin()) + 1;
-    }
-    std::vector<size_t> textStarts;
-    for (size_t at = 0; at < pieces.textPages.size() && pieces.textPages[at] != 0x00;) {
-        textStarts.push_back(at);
-        const auto end = std::find(pieces.textPages.begin() + static_cast<long>(at),
-                                   pieces.textPages.end(), 0x00);
-        set.texts.emplace_back(pieces.textPages.begin() + static_cast<long>(at), end + 1);
-        at = static_cast<size_t>(end - pieces.textPages.begin()) + 1;
-    }
-    for (size_t row = 0; row < pieces.menuActions.size(); ++row) {
-        const MenuAction& action = pieces.menuActions[row];
-        const auto& starts = action.kind == RowKind::SlideShow ? listStarts : textStarts;
-        const auto at = std::find(starts.begin(), starts.end(), action.value);
-        if (action.kind == RowKind::Nothing || at == starts.end()) continue;
-        set.menuRows[row] = {static_cast<data::RowKind>(action.kind),
-                             static_cast<uint8_t>(at - starts.begin())};
-    }
+    const Captions captions = packCaptions(sources, report);
+    for (size_t i = 0; i < captions.photos.size(); ++i)
+        folder.photos.push_back({captions.photos[i], captions.lines[i], captions.framings[i]});
+    set.photoCount = std::min(static_cast<int>(folder.photos.size()), MaxPhotos);
+    set.captions = captions.table;
 
-    const auto& block = pieces.captionBlock;
-    set.captions.assign(block.begin(), block.begin() + CaptionTableSize);
-    set.bottomStrip.assign(block.begin() + BottomStripOffset,
-                           block.begin() + CaptionBackgroundOffset);
-    set.captionBackground.assign(block.begin() + CaptionBackgroundOffset,
-                                 block.begin() + CaptionWorkBufferOffset);
-    set.menuBackground = pieces.menuBackground;
-    set.textBanner = pieces.textBanner;
-    set.startBanner = pieces.startBanner;
-    set.exitScreen = pieces.exitScreen;
-    return set;
+    const std::vector<MenuLine> rows = readMenu(sources, report);
+    set.menuLabels = packMenuLabels(rows);
+
+    // The texts are stored in the order the index gives, or else in the
+    // order the rows first name them.
+    folder.textFiles = index.texts;
+    if (folder.textFiles.empty())
+        for (const MenuLine& row : rows)
+            if (row.kind == RowKind::Text && row.names.size() == 1 &&
+                std::none_of(
+                    folder.textFiles.begin(), folder.textFiles.end(),
+                    [&](const std::string& file) { return filenames::same(file, row.names[0]); }))
+                folder.textFiles.push_back(row.names[0]);
+    set.texts = packTextPages(sources, folder.textFiles, report);
+    resolveMenu(sources, rows, folder.textFiles, folder.photos, set, report);
+
+    auto fallbackOf = [fallback](Bytes DataSet::*piece) -> const Bytes* {
+        return fallback ? &(fallback->*piece) : nullptr;
+    };
+    set.glyphFont = optionalPiece(sources, "fonts/glyph_font.txt", fallbackOf(&DataSet::glyphFont),
+                                  report, packGlyphFont);
+    set.captionFont = optionalPiece(sources, "fonts/caption_font.txt",
+                                    fallbackOf(&DataSet::captionFont), report, packCaptionFont);
+    set.menuBackground =
+        optionalPiece(sources, "art/menu_background.png", fallbackOf(&DataSet::menuBackground),
+                      report, packMenuBackground);
+    set.textBanner = optionalPiece(sources, "art/text_banner.png", fallbackOf(&DataSet::textBanner),
+                                   report, packTextBanner);
+    set.bottomStrip = optionalPiece(sources, "art/bottom_strip.png",
+                                    fallbackOf(&DataSet::bottomStrip), report, packBottomStrip);
+    set.captionBackground =
+        optionalPiece(sources, "art/caption_background.png",
+                      fallbackOf(&DataSet::captionBackground), report, packCaptionBackground);
+    set.startBanner = optionalPiece(sources, "console/start_banner.txt",
+                                    fallbackOf(&DataSet::startBanner), report, packStartBanner);
+    set.exitScreen = optionalPiece(sources, "console/exit_screen.txt",
+                                   fallbackOf(&DataSet::exitScreen), report, packExitScreen);
+    return folder;
 }
 
-data::DataSet readFolder(const std::filesystem::path& dir, Report& report,
-                         const data::DataSet* fallback, std::vector<PhotoSource>* photos) {
-    const DataSet fallbackPieces = fallback ? piecesOf(*fallback) : DataSet{};
-    const DataSet pieces =
-        packDataSet(Sources{dir, false}, report, fallback ? &fallbackPieces : nullptr);
-    if (photos) {
-        photos->clear();
-        for (size_t i = 0; i < pieces.photoFiles.size(); ++i)
-            photos->push_back(
-                {pieces.photoFiles[i], pieces.photoLines[i], pieces.photoFramings[i]});
-    }
-    return toDataSet(pieces);
+DataSet readFolder(const std::filesystem::path& dir, Report& report, const DataSet* fallback,
+                   std::vector<PhotoSource>* photos) {
+    Folder folder = packFolder(Sources{dir, false}, report, fallback);
+    if (photos) *photos = std::move(folder.photos);
+    return std::move(folder.set);
 }
 
 } // namespace dataset

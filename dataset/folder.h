@@ -1,7 +1,8 @@
-// The data-set library: reads the editable sources of a data set (data/ holds
-// the built-in one), checks every size, shape, colour range and layout rule
-// the program relies on, and gives the pieces in their built layouts, which
-// datasetgen writes as C++ arrays. A fault is reported as
+// The report folder's reader: reads the editable sources of a data set
+// (data/ holds the built-in one), checks every size, shape, colour range and
+// layout rule the program relies on, and gives the data set they make
+// (dataset/data_set.h), which vlt stores as a data chunk and datasetgen as
+// the built-in set. A fault is reported as
 // `file:line: what is wrong` (no line for faults of a whole file or picture)
 // and stops the build; the library form lets the tests feed it broken
 // sources one rule at a time.
@@ -75,9 +76,6 @@ std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
 // Whether a source exists; reports the missing one as the sources say.
 bool sourcePresent(const Sources& sources, std::string_view relative, Report& report);
 
-// "'A'" for a printable character, "byte 0x09" for anything else.
-std::string describeByte(uint8_t c);
-
 // --- Fonts -------------------------------------------------------------
 
 Bytes packGlyphFont(const Sources& sources, Report& report);   // 91 x 13 bytes
@@ -114,6 +112,7 @@ Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
 
 constexpr int MaxPhotos = data::CaptionCount; // the caption table's entries, before the strips
 constexpr int CaptionLineLength = data::CaptionEntrySize / 2;
+constexpr int CaptionTableSize = limits::Captions; // MaxPhotos entries of two lines
 using data::MenuColumns;
 using data::MenuRows;
 using data::PhotoListCapacity; // the lists with their 0xFF ends
@@ -122,7 +121,7 @@ constexpr int TextRoom = TextPageBlockSize; // the sample's texts leave 25 bytes
 constexpr int TextLineLimit = 80;
 constexpr int TextPageLines = 25;
 constexpr int MaxTextPages = 20;
-constexpr int TitleLimit = data::limits::MaxTitleBytes; // UTF-8
+constexpr int TitleLimit = limits::MaxTitleBytes; // UTF-8
 
 struct Index {
     std::string title;
@@ -154,10 +153,9 @@ struct Captions {
 // point "X% Y%".
 Captions packCaptions(const Sources& sources, Report& report);
 
-// What Enter on a menu row opens; the values of data::MenuActionKind.
-enum class RowKind : uint8_t { Nothing = 0, SlideShow = 1, Text = 2 };
-
-struct MenuRow {
+// A line of menu.txt: the row's label and the files that what it opens is
+// made of.
+struct MenuLine {
     int line = 0; // in menu.txt; 0 for a row the file leaves out
     std::string label;
     RowKind kind = RowKind::Nothing;
@@ -166,17 +164,14 @@ struct MenuRow {
 // menu.txt: "LABEL | photos FILE FILE ...", "LABEL | text FILE" or "LABEL";
 // an empty line is an empty row, '#' in column 1 a comment. Always gives
 // MenuRows rows; those past the file's are empty.
-std::vector<MenuRow> readMenu(const Sources& sources, Report& report);
-Bytes packMenuLabels(const std::vector<MenuRow>& rows); // 25 x 41
+std::vector<MenuLine> readMenu(const Sources& sources, Report& report);
+Bytes packMenuLabels(const std::vector<MenuLine>& rows); // 25 x 41
 
-struct TextPages {
-    Bytes block;                   // TextPageBlockSize
-    std::vector<uint16_t> offsets; // of each text, in the order given
-};
-// The texts under texts/ back to back, each line closed by 0xFF and each
-// text by 0x00.
-TextPages packTextPages(const Sources& sources, const std::vector<std::string>& files,
-                        Report& report);
+// The texts under texts/ in the order given, each line closed by 0xFF and
+// each text by 0x00. Texts that together take more than the program's room
+// are a fault, reported before anything is laid out.
+std::vector<Bytes> packTextPages(const Sources& sources, const std::vector<std::string>& files,
+                                 Report& report);
 
 // --- Console texts (UTF-8 sources, code page 437 output) -----------------
 
@@ -201,44 +196,6 @@ Bytes packExitScreen(const Sources& sources, Report& report);  // lines, then tw
 
 // --- The whole set -------------------------------------------------------
 
-struct MenuAction {
-    RowKind kind = RowKind::Nothing;
-    uint16_t value = 0; // a list's offset in the photo lists, or a text's in the block
-};
-
-struct DataSet {
-    std::string title;
-    std::vector<std::string> photoFiles; // under photos/, in record order
-    std::vector<int> photoLines;         // of each in captions.txt
-    std::vector<PhotoFraming> photoFramings;
-    std::vector<std::string> textFiles; // under texts/, in block order
-    Bytes glyphFont;
-    Bytes captionFont;
-    Bytes menuLabels;
-    std::array<MenuAction, MenuRows> menuActions{};
-    Bytes photoLists; // back to back, each ending in 0xFF; at most PhotoListCapacity
-    Bytes menuBackground;
-    Bytes textBanner;
-    Bytes textPages;
-    Bytes captionBlock; // caption table, bottom strip, backdrop, work buffer, scratch
-    Bytes startBanner;
-    Bytes exitScreen;
-};
-
-using data::BottomStripOffset;
-using data::CaptionBackgroundOffset;
-using data::CaptionBlockSize;
-using data::CaptionWorkBufferOffset;
-constexpr int CaptionTableSize = MaxPhotos * 2 * CaptionLineLength;
-
-// Reads and checks a whole folder. A picture, font or console text the
-// folder leaves out is taken from `fallback` when one is given (the
-// built-in set, for a report of one's own); without one it is a fault.
-DataSet packDataSet(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
-
-// The data set the program runs on, from the library's layouts.
-data::DataSet toDataSet(const DataSet& pieces);
-
 // A photo of the folder: its file under photos/ and its line in captions.txt.
 struct PhotoSource {
     std::string file;
@@ -246,13 +203,30 @@ struct PhotoSource {
     PhotoFraming framing;
 };
 
+// A folder read and checked: the set it makes, and where its pieces come
+// from.
+struct Folder {
+    DataSet set;
+    // Every captioned photo in record order, those past MaxPhotos too (so
+    // that their pictures count as captioned), though the set has room for
+    // MaxPhotos only.
+    std::vector<PhotoSource> photos;
+    std::vector<std::string> textFiles; // under texts/, in the order they are stored
+};
+
+// Reads and checks a whole folder. A picture, font or console text the
+// folder leaves out is taken from `fallback` when one is given (the
+// built-in set, for a report of one's own); without one it is a fault.
+Folder packFolder(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
+
 // Reads and checks the report folder `dir`, the entry point for tools: the
 // set, and in `photos` the photos in record order.
-data::DataSet readFolder(const std::filesystem::path& dir, Report& report,
-                         const data::DataSet* fallback = nullptr,
-                         std::vector<PhotoSource>* photos = nullptr);
+DataSet readFolder(const std::filesystem::path& dir, Report& report,
+                   const DataSet* fallback = nullptr, std::vector<PhotoSource>* photos = nullptr);
 
-// The C++ source that defines the pieces declared in data/data.h.
-std::string generateCpp(const DataSet& set);
+// The C++ source that defines the built-in set (dataset/builtin.h): the
+// set's data chunk. A set the chunk reader would refuse is a fault of the
+// sources: `fault` says what, and nothing is generated.
+std::string generateCpp(const DataSet& set, std::string& fault);
 
 } // namespace dataset

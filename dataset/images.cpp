@@ -158,7 +158,9 @@ bool stripColour(uint8_t c) {
 }
 
 Bytes packStrip(const Sources& sources, std::string_view relative, int height, Report& report) {
-    Bytes strip(static_cast<size_t>(320) * height, 0);
+    // Missing, it is colour 1 throughout: the lowest a strip may hold, so
+    // that a set brought up without it still loads.
+    Bytes strip(static_cast<size_t>(320) * height, 1);
     const auto image = loadPicture(sources, relative, 320, height, report);
     if (!image) return strip;
     const std::string path = sources.path(relative);
@@ -208,10 +210,13 @@ Bytes packMenuBackground(const Sources& sources, Report& report) {
                  "the menu background uses colours 0..3 and 8..15 only; 4..7 belong to the "
                  "labels",
                  report);
-    checkColours(*image, path, {16, 49, 343, 373}, panelColour,
-                 "inside the label block (x 16..343, y 49..373) only colours 0..3 may be used, "
-                 "or the labels and the highlight bar do not show",
-                 report);
+    checkColours(
+        *image, path,
+        {data::LabelBlockLeft, data::LabelBlockTop, data::LabelBlockRight, data::LabelBlockBottom},
+        panelColour,
+        "inside the label block (x 16..343, y 49..373) only colours 0..3 may be used, "
+        "or the labels and the highlight bar do not show",
+        report);
     checkColours(*image, path, {0, 477, Width - 1, 478}, blackOnly,
                  "rows 477 and 478 are never shown and must be colour 0", report);
     comparePalette(*image, path, data::builtin::MenuPalette, 16, "MenuPalette", report);

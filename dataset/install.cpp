@@ -1,13 +1,13 @@
-// The program's arrays, and the two ways they are filled.
+// The program's data segment, and the installer that fills it from a set.
 #include "dataset/install.h"
 
 #include "dataset/builtin.h"
-#include "dataset/tables.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <variant>
 
 namespace data {
 
@@ -25,7 +25,13 @@ MenuAction MenuActionTable[MenuRows];
 uint8_t StartBannerText[StartBannerRoom];
 uint8_t ExitScreenText[ExitScreenRoom];
 
+} // namespace data
+
+namespace dataset {
+
 namespace {
+
+using namespace data;
 
 // A set the caller promised would fit; anything else is a fault of the
 // loader itself, never of a report.
@@ -41,64 +47,19 @@ void copyInto(uint8_t* to, size_t room, std::span<const uint8_t> from, const cha
     std::fill(to + from.size(), to + room, uint8_t{0});
 }
 
-// A console text with its "$", without the zeros of its room behind it.
-template <size_t N> Bytes upToDollar(const uint8_t (&array)[N]) {
-    const uint8_t* end = std::find(array, array + N, '$');
-    return Bytes(array, end == array + N ? end : end + 1);
-}
-
-template <size_t N> Bytes bytes(const uint8_t (&array)[N]) {
-    return Bytes(array, array + N);
-}
-
-// Pieces that sentinels end: each with its end marker, or without it.
-std::vector<Bytes> split(const uint8_t* from, size_t size, uint8_t end, bool keepEnd) {
-    std::vector<Bytes> pieces;
-    size_t start = 0;
-    for (size_t i = 0; i < size && from[start] != 0; ++i)
-        if (from[i] == end) {
-            pieces.emplace_back(from + start, from + i + (keepEnd ? 1 : 0));
-            start = i + 1;
-            if (start == size) break;
-        }
-    return pieces;
-}
-
-// The rows by list and text number, from a table of offsets into the
-// blocks that hold `lists` and `texts` back to back.
-std::array<MenuRow, limits::Rows> rowsOf(const MenuAction (&actions)[MenuRows],
-                                         const std::vector<Bytes>& lists,
-                                         const std::vector<Bytes>& texts) {
-    auto numberAt = [](const std::vector<Bytes>& pieces, uint16_t offset, size_t extra) {
-        size_t at = 0;
-        for (size_t n = 0; n < pieces.size(); at += pieces[n++].size() + extra)
-            if (at == offset) return static_cast<uint8_t>(n);
-        misfit("a menu row's offset");
-    };
-    std::array<MenuRow, limits::Rows> rows{};
-    for (int row = 0; row < MenuRows; ++row) {
-        const MenuAction& action = actions[row];
-        if (action.kind == MenuActionKind::SlideShow)
-            rows[row] = {RowKind::SlideShow, numberAt(lists, action.value, 1)};
-        else if (action.kind == MenuActionKind::Text)
-            rows[row] = {RowKind::Text, numberAt(texts, action.value, 0)};
-    }
-    return rows;
-}
-
 // The menu's table of offsets from rows that name lists and texts by number.
 void installMenu(const std::array<MenuRow, limits::Rows>& rows, const std::vector<uint16_t>& lists,
                  const std::vector<uint16_t>& texts) {
     for (int row = 0; row < MenuRows; ++row) {
         const MenuRow& r = rows[row];
         MenuAction& action = MenuActionTable[row];
-        action = {MenuActionKind::Nothing, 0};
+        action = {RowKind::Nothing, 0};
         if (r.kind == RowKind::SlideShow) {
             if (r.index >= lists.size()) misfit("a menu row's photo list");
-            action = {MenuActionKind::SlideShow, lists[r.index]};
+            action = {RowKind::SlideShow, lists[r.index]};
         } else if (r.kind == RowKind::Text) {
             if (r.index >= texts.size()) misfit("a menu row's text");
-            action = {MenuActionKind::Text, texts[r.index]};
+            action = {RowKind::Text, texts[r.index]};
         }
     }
 }
@@ -161,30 +122,18 @@ namespace {
 } // namespace
 
 DataSet builtinDataSet() {
-    DataSet set;
-    set.title = reinterpret_cast<const char*>(builtin::ReportTitle);
-    set.photoCount = CaptionCount;
-    std::copy(std::begin(builtin::MenuPalette), std::end(builtin::MenuPalette),
-              set.menuPalette.begin());
-    std::copy(std::begin(builtin::TextPalette), std::end(builtin::TextPalette),
-              set.textPalette.begin());
-    set.glyphFont = bytes(builtin::GlyphFont);
-    set.captionFont = bytes(builtin::CaptionFont);
-    set.menuLabels.assign(&builtin::MenuLabelTable[0][0],
-                          &builtin::MenuLabelTable[0][0] + sizeof builtin::MenuLabelTable);
-    set.photoLists = split(builtin::PhotoLists, sizeof builtin::PhotoLists, 0xFF, false);
-    set.texts = split(builtin::TextPageBlock, sizeof builtin::TextPageBlock, 0x00, true);
-    const uint8_t* block = builtin::CaptionBlockImage;
-    set.captions.assign(block + CaptionTableOffset, block + BottomStripOffset);
-    set.bottomStrip.assign(block + BottomStripOffset, block + CaptionBackgroundOffset);
-    set.captionBackground.assign(block + CaptionBackgroundOffset, block + CaptionWorkBufferOffset);
-    set.menuBackground.assign(&builtin::MenuBackground[0][0],
-                              &builtin::MenuBackground[0][0] + sizeof builtin::MenuBackground);
-    set.textBanner = bytes(builtin::TextBanner);
-    set.startBanner = upToDollar(builtin::StartBannerText);
-    set.exitScreen = upToDollar(builtin::ExitScreenText);
-    set.menuRows = rowsOf(builtin::MenuActionTable, set.photoLists, set.texts);
+    // Read once and checked like any report's chunk; a refusal here is a
+    // fault of the build, not of a report.
+    static const DataSet set = [] {
+        auto read = parseChunk({data::builtin::Chunk, data::builtin::ChunkSize});
+        if (const auto* fault = std::get_if<ChunkFault>(&read)) {
+            std::fprintf(stderr, "data set: the built-in set is refused at byte %zu: %s\n",
+                         fault->offset, fault->what.c_str());
+            std::abort();
+        }
+        return std::get<DataSet>(std::move(read));
+    }();
     return set;
 }
 
-} // namespace data
+} // namespace dataset

@@ -1,10 +1,10 @@
 // The program's data set as the loader sees it: the built-in set as a data
-// set in memory, and filling the program's arrays (data/data.h) from a set.
+// set in memory, and filling the program's arrays (dataset/data.h) from a set.
 // Until the loader fills them they hold the built-in set.
 #pragma once
 #include "dataset/data_set.h"
 
-namespace data {
+namespace dataset {
 
 DataSet builtinDataSet();
 
@@ -16,4 +16,4 @@ void installDataSet(const DataSet& set);
 // Puts the built-in set back.
 void installBuiltinDataSet();
 
-} // namespace data
+} // namespace dataset

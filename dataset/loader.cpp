@@ -1,36 +1,17 @@
 #include "dataset/loader.h"
 
-#include "dataset/builtin.h"
 #include "dataset/install.h"
+#include "lib/file_names.h"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace dataset {
 
 namespace {
-
-// The exact name, else the one entry that matches it without regard to case.
-std::string findFile(const std::string& directory, const char* name) {
-    const std::string exact = directory + "/" + name;
-    struct stat st {};
-    if (::stat(exact.c_str(), &st) == 0) return exact;
-    std::string found;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (::strcasecmp(entry->d_name, name) == 0) {
-                found = directory + "/" + entry->d_name;
-                break;
-            }
-        ::closedir(dir);
-    }
-    return found;
-}
 
 class File {
   public:
@@ -62,8 +43,8 @@ class File {
 };
 
 void useBuiltin(LoadedReport& report) {
-    data::installBuiltinDataSet();
-    report.title = reinterpret_cast<const char*>(data::builtin::ReportTitle);
+    installBuiltinDataSet();
+    report.title = builtinDataSet().title;
     report.ownDataSet = false;
 }
 
@@ -72,7 +53,11 @@ void useBuiltin(LoadedReport& report) {
 bool loadReportData(const std::string& directory, const char* photoFile, LoadedReport& report,
                     std::string& error) {
     report = {};
-    if (photoFile != nullptr) report.path = findFile(directory, photoFile);
+    // The file the stand-in DOS will open when the program asks for it: the
+    // same lookup, so that the menu and the photos come from one file.
+    char found[PATH_MAX];
+    if (photoFile != nullptr && filenames::find(directory.c_str(), photoFile, found))
+        report.path = found;
     if (report.path.empty()) {
         // The program says what it makes of a missing file when it looks.
         useBuiltin(report);
@@ -86,7 +71,7 @@ bool loadReportData(const std::string& directory, const char* photoFile, LoadedR
         useBuiltin(report);
         return true;
     }
-    const data::ReportChunk chunk = data::readReportChunk(
+    const ReportChunk chunk = readReportChunk(
         static_cast<uint64_t>(st.st_size), [&file](uint64_t offset, uint8_t* into, size_t count) {
             return file.readAt(offset, into, count);
         });
@@ -99,14 +84,14 @@ bool loadReportData(const std::string& directory, const char* photoFile, LoadedR
         useBuiltin(report);
         return true;
     }
-    data::installDataSet(*chunk.set);
+    installDataSet(*chunk.set);
     report.title = chunk.set->title;
     report.ownDataSet = true;
     return true;
 }
 
 void restoreBuiltinData() {
-    data::installBuiltinDataSet();
+    installBuiltinDataSet();
 }
 
-} // namespace host
+} // namespace dataset

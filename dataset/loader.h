@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace dataset {
 
 struct LoadedReport {
     std::string path;        // the report file found, "" when none
@@ -12,10 +12,9 @@ struct LoadedReport {
     bool ownDataSet = false; // from the file's chunk, not the built-in set
 };
 
-// Finds `photoFile` in `directory` (without regard to case, as the program
-// does), reads its chunk and fills the program's data set. On a fault the
-// data set is left as it was and `error` is the one line to show: the file,
-// the byte the fault is at, and what is wrong. `photoFile` nullptr: the
+// Finds `photoFile` in `directory` as the stand-in DOS does (filenames::find), reads its chunk and
+// fills the program's data set. On a fault the data set is left as it was and `error` is the one
+// line to show: the file, the byte the fault is at, and what is wrong. `photoFile` nullptr: the
 // built-in set.
 bool loadReportData(const std::string& directory, const char* photoFile, LoadedReport& report,
                     std::string& error);
@@ -23,4 +22,4 @@ bool loadReportData(const std::string& directory, const char* photoFile, LoadedR
 // The built-in set again, once a run on a report's own set has ended.
 void restoreBuiltinData();
 
-} // namespace host
+} // namespace dataset

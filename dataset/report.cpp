@@ -1,6 +1,6 @@
 // Diagnostics and the reading of text sources, shared by every piece.
-#include "lib/file_names.h"
 #include "dataset/folder.h"
+#include "lib/file_names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,13 +87,6 @@ std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
         start = end + 1;
     }
     return lines;
-}
-
-std::string describeByte(uint8_t c) {
-    if (c >= 32 && c < 127) return std::string("'") + static_cast<char>(c) + "'";
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "byte 0x%02X", c);
-    return buffer;
 }
 
 } // namespace dataset

@@ -1,7 +1,7 @@
 // The report's own words: its title, the captions, the menu rows and the
 // texts of the text pages, all plain characters 32..122 the fonts have.
-#include "lib/file_names.h"
 #include "dataset/folder.h"
+#include "lib/file_names.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -252,8 +252,8 @@ Captions packCaptions(const Sources& sources, Report& report) {
     return captions;
 }
 
-std::vector<MenuRow> readMenu(const Sources& sources, Report& report) {
-    std::vector<MenuRow> rows;
+std::vector<MenuLine> readMenu(const Sources& sources, Report& report) {
+    std::vector<MenuLine> rows;
     const char* relative = "menu.txt";
     const auto lines = readSourceLines(sources, relative, report);
     if (lines) {
@@ -268,7 +268,7 @@ std::vector<MenuRow> readMenu(const Sources& sources, Report& report) {
                                  "a row, an empty one too)");
                 continue;
             }
-            MenuRow row;
+            MenuLine row;
             row.line = line.number;
             const size_t bar = text.find('|');
             row.label = text.substr(0, bar);
@@ -311,7 +311,7 @@ std::vector<MenuRow> readMenu(const Sources& sources, Report& report) {
     return rows;
 }
 
-Bytes packMenuLabels(const std::vector<MenuRow>& rows) {
+Bytes packMenuLabels(const std::vector<MenuLine>& rows) {
     Bytes table(MenuRows * MenuColumns, ' ');
     for (int row = 0; row < MenuRows && row < static_cast<int>(rows.size()); ++row) {
         const std::string& label = rows[static_cast<size_t>(row)].label;
@@ -322,24 +322,23 @@ Bytes packMenuLabels(const std::vector<MenuRow>& rows) {
     return table;
 }
 
-TextPages packTextPages(const Sources& sources, const std::vector<std::string>& files,
-                        Report& report) {
-    TextPages pages{Bytes(TextPageBlockSize, 0), {}};
-    Bytes stream;
+std::vector<Bytes> packTextPages(const Sources& sources, const std::vector<std::string>& files,
+                                 Report& report) {
+    std::vector<Bytes> texts;
+    size_t total = 0;
     for (const std::string& file : files) {
-        pages.offsets.push_back(static_cast<uint16_t>(std::min<size_t>(stream.size(), TextRoom)));
-        packText(sources, file, stream, report);
+        Bytes text;
+        packText(sources, file, text, report);
+        total += text.size();
+        texts.push_back(std::move(text));
     }
-    if (static_cast<int>(stream.size()) > TextRoom) {
+    if (total > static_cast<size_t>(TextRoom))
         report.error(sources.path("texts"), 0,
-                     "the texts take " + std::to_string(stream.size()) +
+                     "the texts take " + std::to_string(total) +
                          " bytes (a byte a character and one more a line); together they have "
                          "room for " +
                          std::to_string(TextRoom));
-        stream.resize(TextRoom);
-    }
-    std::copy(stream.begin(), stream.end(), pages.block.begin());
-    return pages;
+    return texts;
 }
 
 } // namespace dataset

@@ -15,7 +15,7 @@ struct Options {
     std::string framesDir;       // --frames
     std::string shotsDir;        // --shots; empty: the frames folder, else "."
     std::string wavPath;         // --wav
-    std::string frameTimesPath;  // --frame-times: each frame's start in virtual time (generators/record)
+    std::string frameTimesPath;  // --frame-times: each frame's start in virtual time (the recorder)
     std::string endShotPath;     // --end-shot: the picture left on the screen when the run ends
     uint64_t maxFrames = 0;      // --max-frames; 0: no limit
     int gusPort = 0;             // --gus-port; 0: any

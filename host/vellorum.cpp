@@ -1,8 +1,8 @@
 #include "host/vellorum.h"
 
+#include "dataset/loader.h"
 #include "host/headless_host.h"
 #include "host/options.h"
-#include "dataset/loader.h"
 #include "host/window_host.h"
 #include "lib/file_names.h"
 
@@ -87,8 +87,8 @@ int runVellorum(const std::vector<std::string>& args, const ProgramEntryPoints& 
     }
     // The loader: the data set is in place before the program is loaded,
     // and a report whose data cannot be used is refused before any screen.
-    LoadedReport report;
-    if (!loadReportData(options.directory, program.photoFile, report, error)) {
+    dataset::LoadedReport report;
+    if (!dataset::loadReportData(options.directory, program.photoFile, report, error)) {
         hostMessage("%s", error.c_str());
         return ExitHostFailed;
     }
@@ -96,7 +96,7 @@ int runVellorum(const std::vector<std::string>& args, const ProgramEntryPoints& 
     catchStopSignals();
     int status = options.headless ? runHeadless(options, program)
                                   : runWindow(options, program, report.title);
-    if (report.ownDataSet) restoreBuiltinData();
+    if (report.ownDataSet) dataset::restoreBuiltinData();
     std::fflush(stdout);
     return status;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t LabelPlaneMask = 0x04;             // labels live in plane 2 alone
 constexpr uint16_t MenuBackgroundShownBytes = 38160; // rows 0..476
 constexpr uint32_t ScreenBytes = ScreenRows * ScreenRowBytes;
-constexpr uint16_t FirstLabelCell = 3922; // x 16, y 49
+constexpr uint16_t FirstLabelCell = data::LabelBlockTop * 80 + data::LabelBlockLeft / 8;
 constexpr uint16_t LabelRowStride = GlyphRowStride;
 
 void openSlideShow(uint16_t listOffset) {
@@ -51,11 +51,11 @@ void runMenuLoop() {
             break;
         case bios::scan::Enter: {
             const data::MenuAction& action = data::MenuActionTable[menuSelection];
-            if (action.kind == data::MenuActionKind::SlideShow) {
+            if (action.kind == data::RowKind::SlideShow) {
                 openSlideShow(action.value);
                 return;
             }
-            if (action.kind == data::MenuActionKind::Text) {
+            if (action.kind == data::RowKind::Text) {
                 openText(action.value);
                 return;
             }

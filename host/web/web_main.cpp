@@ -4,9 +4,9 @@
 // ended, its last screen stays on show, as in the window, until the page
 // starts a report again.
 #include "dataset/data_set.h"
+#include "dataset/loader.h"
 #include "dataset/photo_record.h"
 #include "dataset/tables.h"
-#include "dataset/loader.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
@@ -73,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t vellorum_record_bytes() {
     return data::PhotoRecordBytes;
 }
 EMSCRIPTEN_KEEPALIVE const char* vellorum_chunk_magic() {
-    static const std::string magic(std::begin(data::ChunkMagic), std::end(data::ChunkMagic));
+    static const std::string magic(std::begin(dataset::ChunkMagic), std::end(dataset::ChunkMagic));
     return magic.c_str();
 }
 
@@ -107,9 +107,9 @@ int main() {
         // The loader, as in the other hosts: the report's own data set is in
         // place before the program is loaded, and a report whose data
         // cannot be used is refused before any screen.
-        host::LoadedReport report;
+        dataset::LoadedReport report;
         std::string refusal;
-        if (!host::loadReportData(pendingDirectory, programPhotoFile, report, refusal)) {
+        if (!dataset::loadReportData(pendingDirectory, programPhotoFile, report, refusal)) {
             pageReport("", refusal.c_str());
             continue;
         }

@@ -13,13 +13,13 @@
 
 namespace {
 
-using data::Bytes;
-using data::ChunkFault;
-using data::DataSet;
+using dataset::Bytes;
+using dataset::ChunkFault;
+using dataset::DataSet;
 
 // Where a section's body starts in an encoded chunk.
 size_t bodyOf(const Bytes& chunk, const char* tag) {
-    for (size_t at = data::ChunkHeaderSize; at + 8 <= chunk.size();) {
+    for (size_t at = dataset::ChunkHeaderSize; at + 8 <= chunk.size();) {
         const size_t length = chunk[at + 4] | chunk[at + 5] << 8 | chunk[at + 6] << 16 |
                               static_cast<size_t>(chunk[at + 7]) << 24;
         if (std::memcmp(&chunk[at], tag, 4) == 0) return at + 8;
@@ -30,7 +30,7 @@ size_t bodyOf(const Bytes& chunk, const char* tag) {
 }
 
 ChunkFault faultOf(const Bytes& chunk) {
-    auto result = data::parseChunk(chunk);
+    auto result = dataset::parseChunk(chunk);
     if (const auto* fault = std::get_if<ChunkFault>(&result)) return *fault;
     ADD_FAILURE() << "the chunk was accepted";
     return {};
@@ -38,7 +38,7 @@ ChunkFault faultOf(const Bytes& chunk) {
 
 // A report of its own: fewer photos, three slide shows, two texts.
 DataSet smallReport() {
-    DataSet set = data::builtinDataSet();
+    DataSet set = dataset::builtinDataSet();
     set.title = "Club trip, Øresund 2024";
     set.photoCount = 20;
     set.photoLists = {{1, 2, 3}, {20, 19}, {5, 5, 6}};
@@ -57,23 +57,23 @@ void setTo(Bytes& chunk, size_t at, uint32_t value, int bytes) {
 }
 
 void resealChecksum(Bytes& chunk) {
-    setTo(chunk, 16, data::crc32(std::span<const uint8_t>(chunk).subspan(24)), 4);
+    setTo(chunk, 16, dataset::crc32(std::span<const uint8_t>(chunk).subspan(24)), 4);
 }
 
 TEST(DataChunk, ASetReadsBackAsItWasWritten) {
-    for (const DataSet& set : {data::builtinDataSet(), smallReport()}) {
+    for (const DataSet& set : {dataset::builtinDataSet(), smallReport()}) {
         SCOPED_TRACE(set.title);
-        const Bytes chunk = data::encodeChunk(set);
-        auto result = data::parseChunk(chunk);
+        const Bytes chunk = dataset::encodeChunk(set);
+        auto result = dataset::parseChunk(chunk);
         ASSERT_TRUE(std::holds_alternative<DataSet>(result))
             << std::get<ChunkFault>(result).what << " at " << std::get<ChunkFault>(result).offset;
         EXPECT_TRUE(std::get<DataSet>(result) == set);
-        EXPECT_EQ(data::encodeChunk(std::get<DataSet>(result)), chunk);
+        EXPECT_EQ(dataset::encodeChunk(std::get<DataSet>(result)), chunk);
     }
 }
 
 TEST(DataChunk, TheBuiltInSetHasTheSampleShape) {
-    const DataSet set = data::builtinDataSet();
+    const DataSet set = dataset::builtinDataSet();
     EXPECT_EQ(set.photoLists.size(), 17u);
     EXPECT_EQ(set.texts.size(), 5u);
     EXPECT_EQ(set.photoLists[4], (Bytes{62, 63, 64, 62}));
@@ -86,16 +86,17 @@ TEST(DataChunk, TheBuiltInSetHasTheSampleShape) {
         offset += text.size();
     }
     std::vector<size_t> opened;
-    for (const data::MenuAction& action : data::builtin::MenuActionTable)
-        if (action.kind == data::MenuActionKind::Text) opened.push_back(action.value);
+    dataset::installBuiltinDataSet();
+    for (const data::MenuAction& action : data::MenuActionTable)
+        if (action.kind == data::RowKind::Text) opened.push_back(action.value);
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(starts, opened);
-    EXPECT_EQ(set.menuRows[6], (data::MenuRow{data::RowKind::Text, 3}));
+    EXPECT_EQ(set.menuRows[6], (dataset::MenuRow{data::RowKind::Text, 3}));
     EXPECT_EQ(set.startBanner.back(), '$');
 }
 
 TEST(DataChunk, ABrokenChunkIsRefusedWhereItIsBroken) {
-    const Bytes good = data::encodeChunk(smallReport());
+    const Bytes good = dataset::encodeChunk(smallReport());
     const size_t texts = bodyOf(good, "TEXT");
     struct Case {
         const char* name;
@@ -107,7 +108,7 @@ TEST(DataChunk, ABrokenChunkIsRefusedWhereItIsBroken) {
         {"cut in a section", [](Bytes& c) { c.resize(1000); }, 1000, "cut short"},
         {"last byte missing", [](Bytes& c) { c.pop_back(); }, good.size() - 1, "cut short"},
         {"a byte behind it", [](Bytes& c) { c.push_back(0); }, good.size(), "follow its end"},
-        {"newer version", [](Bytes& c) { setTo(c, 8, data::ChunkVersion + 1, 2); }, 8, "newer"},
+        {"newer version", [](Bytes& c) { setTo(c, 8, dataset::ChunkVersion + 1, 2); }, 8, "newer"},
         {"damaged byte", [&](Bytes& c) { c[texts] ^= 0x20; }, 16, "damaged"},
         {"not a chunk", [](Bytes& c) { c[0] = 'X'; }, 0, "not a data chunk"},
         {"too many photos",
@@ -198,7 +199,7 @@ TEST(DataChunk, AValueOutOfRangeIsRefusedAtItsByte) {
         SCOPED_TRACE(c.name);
         DataSet set = smallReport();
         c.change(set);
-        const Bytes chunk = data::encodeChunk(set);
+        const Bytes chunk = dataset::encodeChunk(set);
         const ChunkFault fault = faultOf(chunk);
         EXPECT_EQ(fault.offset, bodyOf(chunk, c.section) + c.offsetInBody) << fault.what;
         EXPECT_NE(fault.what.find(c.says), std::string::npos) << fault.what;

@@ -26,7 +26,7 @@ TEST(DataSet, TextsStartWhereTheMenuOpensThemAndEndInLineEndAndZero) {
     int end = 0;
     for (const auto& t : texts) {
         SCOPED_TRACE(t.file);
-        ASSERT_EQ(data::MenuActionTable[t.row].kind, data::MenuActionKind::Text);
+        ASSERT_EQ(data::MenuActionTable[t.row].kind, data::RowKind::Text);
         const int offset = data::MenuActionTable[t.row].value;
         EXPECT_EQ(offset, end) << "the texts lie back to back";
         end = offset + t.bytes;
@@ -106,7 +106,7 @@ TEST(DataSet, ConsoleTextsEndInDollarAndHoldNoOtherOne) {
 // The slide show reads a list up to its 0xFF: the last list, before the
 // zeros behind it, must have one too.
 TEST(DataSet, PhotoListsEndInTheirSentinel) {
-    const uint8_t* lists = data::builtin::PhotoLists;
+    const uint8_t* lists = data::PhotoLists;
     const uint8_t* end = std::find(lists, lists + data::PhotoListCapacity, uint8_t{0});
     ASSERT_NE(end, lists);
     EXPECT_EQ(end[-1], 0xFF);

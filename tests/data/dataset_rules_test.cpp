@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/wait.h>
+#include <variant>
 
 namespace {
 
@@ -297,31 +299,30 @@ TEST(TextPages, StreamsFollowOneAnotherAndEndInLineEndAndZero) {
     SourceTree tree;
     fixtures::writeTexts(tree);
     Report report;
-    const auto pages = dataset::packTextPages(tree.sources(), fixtures::textFiles(), report);
+    const auto texts = dataset::packTextPages(tree.sources(), fixtures::textFiles(), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
-    ASSERT_EQ(pages.block.size(), 11808u);
-    std::vector<uint16_t> backToBack;
-    for (size_t k = 0; k < 5; ++k)
-        backToBack.push_back(fixtures::textOffset(k));
-    ASSERT_EQ(pages.offsets, backToBack);
+    ASSERT_EQ(texts.size(), 5u);
+    size_t total = 0;
     for (size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        const int bytes = fixtures::textBytes(k);
-        const auto from = pages.block.begin() + pages.offsets[k];
-        EXPECT_NE(from[0], 0xFF);
-        EXPECT_EQ(from[bytes - 2], 0xFF);
-        EXPECT_EQ(from[bytes - 1], 0x00);
-        EXPECT_EQ(std::count(from, from + bytes, 0), 1);
+        const auto& text = texts[k];
+        ASSERT_EQ(static_cast<int>(text.size()), fixtures::textBytes(k));
+        EXPECT_EQ(static_cast<int>(total), fixtures::textOffset(k)); // back to back
+        EXPECT_NE(text[0], 0xFF);
+        EXPECT_EQ(text[text.size() - 2], 0xFF);
+        EXPECT_EQ(text.back(), 0x00);
+        EXPECT_EQ(std::count(text.begin(), text.end(), 0), 1);
+        total += text.size();
     }
-    EXPECT_EQ(std::count(pages.block.begin() + 11783, pages.block.end(), 0), 25);
+    EXPECT_EQ(11808 - total, 25u); // the room left behind the last
     // One line: its characters, then 0xFF.
-    EXPECT_EQ(bytesOf(pages.block, 0, 75), std::string(74, 'a') + "\xFF");
+    EXPECT_EQ(bytesOf(texts[0], 0, 75), std::string(74, 'a') + "\xFF");
 
-    // Another order is another layout, and a text can be shown on its own.
+    // A text can be stored on its own.
     const auto one = dataset::packTextPages(tree.sources(), {"credits.txt"}, report);
-    EXPECT_EQ(one.offsets, std::vector<uint16_t>{0});
-    EXPECT_EQ(one.block[815], 0xFF);
-    EXPECT_EQ(std::count(one.block.begin() + 816, one.block.end(), 0), 11808 - 816);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(one[0].size(), 817u);
+    EXPECT_EQ(one[0][815], 0xFF);
 }
 
 TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
@@ -363,9 +364,12 @@ TEST(TextPages, AllTextsTogetherFitTheBlock) {
     std::vector<std::string> files = fixtures::textFiles();
     files.push_back("extra.txt");
     Report report;
-    const auto pages = dataset::packTextPages(tree.sources(), files, report);
+    const auto texts = dataset::packTextPages(tree.sources(), files, report);
     expectFault(report, tree.path("texts"), 0, "take 11809 bytes");
-    EXPECT_EQ(pages.block.size(), 11808u);
+    // Too long is a fault of the whole; no text is cut short for it.
+    ASSERT_EQ(texts.size(), 6u);
+    for (const auto& text : texts)
+        EXPECT_EQ(text.back(), 0x00);
 }
 
 // --- Captions, the menu and the index ----------------------------------------
@@ -427,7 +431,7 @@ TEST(Menu, RowsBecomeLabelsPhotoListsAndTextOffsets) {
     menu.resize(10); // rows 9..24 left out: empty rows
     tree.write("menu.txt", fixtures::joinLines(menu));
     Report report;
-    const auto set = dataset::packDataSet(tree.sources(true), report);
+    const auto set = dataset::packFolder(tree.sources(true), report).set;
     ASSERT_FALSE(report.hasErrors()) << listed(report);
     EXPECT_EQ(bytesOf(set.menuLabels, 6 * 41, 41),
               "Pictures:    Amiga Shots" + std::string(17, ' '));
@@ -435,24 +439,17 @@ TEST(Menu, RowsBecomeLabelsPhotoListsAndTextOffsets) {
     EXPECT_EQ(bytesOf(set.menuLabels, 9 * 41, 16 * 41), std::string(16 * 41, ' '));
 
     using dataset::RowKind;
-    const std::pair<RowKind, int> expected[] = {
-        {RowKind::Text, fixtures::textOffset(0)},
-        {RowKind::Text, fixtures::textOffset(1)},
-        {RowKind::Text, fixtures::textOffset(2)},
-        {RowKind::Text, fixtures::textOffset(3)},
-        {RowKind::Text, fixtures::textOffset(4)},
-        {RowKind::Nothing, 0},
-        {RowKind::SlideShow, 0},
-        {RowKind::SlideShow, 4},
-        {RowKind::SlideShow, 7},
+    const dataset::MenuRow expected[] = {
+        {RowKind::Text, 0},      {RowKind::Text, 1},      {RowKind::Text, 2},
+        {RowKind::Text, 3},      {RowKind::Text, 4},      {RowKind::Nothing, 0},
+        {RowKind::SlideShow, 0}, {RowKind::SlideShow, 1}, {RowKind::SlideShow, 2},
         {RowKind::Nothing, 0},
     };
     for (int row = 0; row < 10; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(set.menuActions[row].kind, expected[row].first);
-        EXPECT_EQ(set.menuActions[row].value, expected[row].second);
+        EXPECT_EQ(set.menuRows[row], expected[row]);
     }
-    EXPECT_EQ(set.photoLists, (dataset::Bytes{3, 1, 3, 0xFF, 7, 8, 0xFF, 8, 9, 0xFF}));
+    EXPECT_EQ(set.photoLists, (std::vector<dataset::Bytes>{{3, 1, 3}, {7, 8}, {8, 9}}));
     EXPECT_EQ(set.title, "A Test Report");
 }
 
@@ -480,16 +477,14 @@ TEST(Menu, NamesMatchWithoutRegardToCase) {
     upper.write("MENU.TXT", fixtures::joinLines(menu));
 
     Report lowerReport, upperReport;
-    const auto want = dataset::packDataSet(lower.sources(true), lowerReport);
-    const auto got = dataset::packDataSet(upper.sources(true), upperReport);
+    const auto want = dataset::packFolder(lower.sources(true), lowerReport).set;
+    const auto got = dataset::packFolder(upper.sources(true), upperReport).set;
     ASSERT_FALSE(lowerReport.hasErrors()) << listed(lowerReport);
     ASSERT_FALSE(upperReport.hasErrors()) << listed(upperReport);
     EXPECT_EQ(got.photoLists, want.photoLists);
-    EXPECT_EQ(got.textPages, want.textPages);
-    for (int row = 0; row < dataset::MenuRows; ++row) {
-        EXPECT_EQ(got.menuActions[row].kind, want.menuActions[row].kind) << "row " << row;
-        EXPECT_EQ(got.menuActions[row].value, want.menuActions[row].value) << "row " << row;
-    }
+    EXPECT_EQ(got.texts, want.texts);
+    for (int row = 0; row < dataset::MenuRows; ++row)
+        EXPECT_EQ(got.menuRows[row], want.menuRows[row]) << "row " << row;
 
     // Two captions for one photo, spelt differently, are two captions for one.
     auto lines = fixtures::captionLines();
@@ -528,7 +523,7 @@ TEST(Menu, EachRuleNamesTheLine) {
         c.breakIt(lines);
         tree.write("menu.txt", fixtures::joinLines(lines));
         Report report;
-        dataset::packDataSet(tree.sources(true), report);
+        dataset::packFolder(tree.sources(true), report);
         expectFault(report, tree.path("menu.txt"), c.line, c.fault);
     }
 }
@@ -538,10 +533,10 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
     fixtures::writeReport(tree);
     tree.write("index.txt", "# none\n");
     Report report;
-    auto set = dataset::packDataSet(tree.sources(true), report);
+    auto folder = dataset::packFolder(tree.sources(true), report);
     ASSERT_FALSE(report.hasErrors()) << listed(report);
-    EXPECT_EQ(set.title, tree.dir().filename().string());
-    EXPECT_EQ(set.textFiles, fixtures::textFiles()); // as the rows first name them
+    EXPECT_EQ(folder.set.title, tree.dir().filename().string());
+    EXPECT_EQ(folder.textFiles, fixtures::textFiles()); // as the rows first name them
 
     const struct {
         const char* index;
@@ -669,18 +664,19 @@ TEST(ExitScreen, EachRuleNamesTheLine) {
 TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
     SourceTree tree;
     Report lenient;
-    const auto set = dataset::packDataSet(tree.sources(true), lenient);
+    const auto set = dataset::packFolder(tree.sources(true), lenient).set;
     EXPECT_FALSE(lenient.hasErrors()) << listed(lenient);
     bool warned = false;
     for (const auto& d : lenient.diagnostics())
         warned |= d.message == "missing source " + tree.path("captions.txt") + ", using zeros";
     EXPECT_TRUE(warned) << listed(lenient);
     EXPECT_EQ(std::count(set.menuBackground.begin(), set.menuBackground.end(), 0), 4 * 38320);
-    EXPECT_EQ(set.captionBlock.size(), 27952u);
+    EXPECT_EQ(set.captions.size(), 73u * 76);
+    EXPECT_EQ(set.bottomStrip.size(), 3200u);
     EXPECT_EQ(set.exitScreen[0], '$'); // prints as nothing
 
     Report strict;
-    dataset::packDataSet(tree.sources(false), strict);
+    dataset::packFolder(tree.sources(false), strict);
     EXPECT_EQ(strict.errorCount(), 10);
 }
 
@@ -716,7 +712,19 @@ TEST(PackerCommand, AFaultStopsTheBuildWithFileAndLine) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST(PackerCommand, WritesTheDefinitionsOfEveryPiece) {
+// The chunk's bytes as the generated source spells them.
+dataset::Bytes chunkOfSource(const std::string& code) {
+    dataset::Bytes bytes;
+    const size_t open = code.find("Chunk[] = {");
+    if (open == std::string::npos) return bytes;
+    std::istringstream numbers(code.substr(open + 11, code.find('}', open) - open - 11));
+    for (std::string number; std::getline(numbers, number, ',');)
+        if (number.find_first_of("0123456789") != std::string::npos)
+            bytes.push_back(static_cast<uint8_t>(std::stoi(number)));
+    return bytes;
+}
+
+TEST(PackerCommand, WritesTheChunkOfTheWholeSet) {
     SourceTree tree;
     fixtures::writeReport(tree);
     const std::string output = tree.path("out.cpp");
@@ -728,14 +736,12 @@ TEST(PackerCommand, WritesTheDefinitionsOfEveryPiece) {
         << printed;
     std::ifstream in(output);
     const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* piece :
-         {"GlyphFont[", "CaptionFont[", "MenuLabelTable[", "MenuBackground[", "TextBanner[",
-          "TextPageBlock[", "CaptionBlockImage[", "StartBannerText[", "ExitScreenText["})
-        EXPECT_NE(code.find(std::string("const uint8_t ") + piece), std::string::npos) << piece;
-    EXPECT_NE(code.find("const uint8_t PhotoLists[PhotoListCapacity]"), std::string::npos);
-    EXPECT_NE(
-        code.find("const MenuAction MenuActionTable[MenuRows] = {\n    {MenuActionKind::Text, 0},"),
-        std::string::npos);
+    const auto read = dataset::parseChunk(chunkOfSource(code));
+    ASSERT_TRUE(std::holds_alternative<dataset::DataSet>(read)) << code.substr(0, 200);
+    const auto& set = std::get<dataset::DataSet>(read);
+    Report report;
+    EXPECT_TRUE(set == dataset::packFolder(tree.sources(true), report).set);
+    EXPECT_EQ(set.menuRows[0], (dataset::MenuRow{dataset::RowKind::Text, 0}));
 
     EXPECT_EQ(runPacker("--sources " + tree.dir().string() + " --output " + output, printed), 1);
     EXPECT_NE(printed.find(tree.path("fonts/glyph_font.txt") + ": missing source"),

@@ -121,17 +121,17 @@ TEST(DocumentedValues, MenuRowsTheirLabelsAndWhatTheyOpen) {
 
         const data::MenuAction& action = data::MenuActionTable[r];
         if (!row.photos.empty()) {
-            ASSERT_EQ(action.kind, data::MenuActionKind::SlideShow);
+            ASSERT_EQ(action.kind, data::RowKind::SlideShow);
             std::vector<int> list;
             for (int at = action.value;
                  at < data::PhotoListCapacity && data::PhotoLists[at] != 0xFF; ++at)
                 list.push_back(data::PhotoLists[at]);
             EXPECT_EQ(list, row.photos);
         } else if (row.textOffset >= 0) {
-            ASSERT_EQ(action.kind, data::MenuActionKind::Text);
+            ASSERT_EQ(action.kind, data::RowKind::Text);
             EXPECT_EQ(action.value, row.textOffset);
         } else {
-            EXPECT_EQ(action.kind, data::MenuActionKind::Nothing);
+            EXPECT_EQ(action.kind, data::RowKind::Nothing);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "generators/modgen/mod_writer.h"
 #include "platform/dos.h"
 #include "platform/dos_model.h"
 #include "platform/machine.h"
@@ -18,7 +19,6 @@
 #include "shell/program.h"
 #include "support/scratch_directory.h"
 #include "support/test_host.h"
-#include "generators/modgen/mod_writer.h"
 
 namespace musictest {
 

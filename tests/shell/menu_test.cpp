@@ -280,14 +280,14 @@ TEST(Menu, EveryRowDoesWhatItsActionSays) {
         program.host.type({Esc, Esc});
         EXPECT_EQ(program.runFromEntry(), 0);
         switch (action.kind) {
-        case data::MenuActionKind::SlideShow:
+        case data::RowKind::SlideShow:
             EXPECT_TRUE(inPhotoScreen);
             EXPECT_EQ(list, &data::PhotoLists[action.value]);
             break;
-        case data::MenuActionKind::Text:
+        case data::RowKind::Text:
             EXPECT_EQ(text, action.value);
             break;
-        case data::MenuActionKind::Nothing:
+        case data::RowKind::Nothing:
             EXPECT_TRUE(backInMenu) << "the next key is read in the menu";
             break;
         }

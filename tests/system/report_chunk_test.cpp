@@ -20,7 +20,7 @@ Bytes reportWith(const Bytes& chunk) {
 constexpr size_t RecordsEnd = RecordBytes * Photos;
 
 TEST(ReportChunk, AChunkTheProgramCannotUseEndsTheStartBeforeAnyScreen) {
-    const Bytes good = data::encodeChunk(data::builtinDataSet());
+    const Bytes good = dataset::encodeChunk(dataset::builtinDataSet());
     struct Case {
         const char* name;
         std::function<Bytes()> file;
@@ -34,22 +34,22 @@ TEST(ReportChunk, AChunkTheProgramCannotUseEndsTheStartBeforeAnyScreen) {
         {"newer version",
          [&] {
              Bytes file = reportWith(good);
-             file[RecordsEnd + 8] = data::ChunkVersion + 1;
+             file[RecordsEnd + 8] = dataset::ChunkVersion + 1;
              return file;
          },
          RecordsEnd + 8, "is newer than this program's"},
         {"bad size",
          [] {
-             data::DataSet set = data::builtinDataSet();
+             dataset::DataSet set = dataset::builtinDataSet();
              set.glyphFont.resize(1000);
-             return reportWith(data::encodeChunk(set));
+             return reportWith(dataset::encodeChunk(set));
          },
          0, "GLYF section has 1000 bytes, need 1183"},
         {"bad range",
          [] {
-             data::DataSet set = data::builtinDataSet();
+             dataset::DataSet set = dataset::builtinDataSet();
              set.photoLists[3][1] = 74;
-             return reportWith(data::encodeChunk(set));
+             return reportWith(dataset::encodeChunk(set));
          },
          0, "photo list 3 names photo 74, the file holds 73"},
         {"fewer records than it counts",
@@ -83,6 +83,28 @@ TEST(ReportChunk, AChunkTheProgramCannotUseEndsTheStartBeforeAnyScreen) {
     }
 }
 
+// Two names of one file differing in case only: the loader reads the chunk
+// of the very file the stand-in DOS opens for the photos (the first in byte
+// order), so a damaged chunk there is refused however the folder lists them.
+TEST(ReportChunk, OfTwoNamesDifferingInCaseTheOneDosOpensIsLoaded) {
+    Bytes damaged = reportWith(dataset::encodeChunk(dataset::builtinDataSet()));
+    damaged[RecordsEnd + 30] ^= 0x40;
+    const Bytes good = reportWith(dataset::encodeChunk(dataset::builtinDataSet()));
+    for (const bool damagedFirst : {true, false}) {
+        SCOPED_TRACE(damagedFirst ? "damaged written first" : "damaged written last");
+        ScratchDirectory dir;
+        // "Report.vlt" comes before "rEPORT.VLT" in byte order; which entry
+        // the folder lists first follows from the order they are made in.
+        if (damagedFirst) writeFile(dir / "Report.vlt", damaged);
+        writeFile(dir / "rEPORT.VLT", good);
+        if (!damagedFirst) writeFile(dir / "Report.vlt", damaged);
+        const Outcome o = runVellorum(dir.path(), FirstSlideShow + " wait:60 Esc Esc");
+        EXPECT_EQ(o.status, 1) << o;
+        EXPECT_EQ(o.err.rfind("vellorum: " + (dir / "Report.vlt").string() + ": data chunk", 0), 0u)
+            << o.err;
+    }
+}
+
 pngio::RgbaImage shot(const fs::path& file) {
     pngio::Bytes png;
     pngio::RgbaImage image;
@@ -106,14 +128,14 @@ std::vector<int> rowsThatDiffer(const pngio::RgbaImage& a, const pngio::RgbaImag
 
 TEST(ReportChunk, TheProgramShowsTheCaptionTheChunkHolds) {
     // Photo 28 opens row 0's slide show; its caption is entry 27.
-    data::DataSet set = data::builtinDataSet();
+    dataset::DataSet set = dataset::builtinDataSet();
     const std::string own = "A caption of our own, from the chunk  ";
     ASSERT_EQ(own.size(), 38u);
     std::copy(own.begin(), own.end(), set.captions.begin() + 27 * 76);
 
     ScratchDirectory plain, report;
     writeFile(plain / "report.vlt", sampleFile("report.vlt"));
-    writeFile(report / "report.vlt", reportWith(data::encodeChunk(set)));
+    writeFile(report / "report.vlt", reportWith(dataset::encodeChunk(set)));
     const std::string keys =
         "1 wait:60 shot:menu Up Up Up Up Up Up Enter wait:60 shot:photo Esc Esc";
     for (const ScratchDirectory* dir : {&plain, &report}) {

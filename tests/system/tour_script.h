@@ -42,12 +42,12 @@ inline std::string menuTour() {
     for (int row = 0; row < data::MenuRows; ++row) {
         const data::MenuAction& action = data::MenuActionTable[row];
         add("Enter");
-        if (action.kind == data::MenuActionKind::SlideShow) {
+        if (action.kind == data::RowKind::SlideShow) {
             const int photos = listLength(action.value);
             add("Equals", photos - 1);
             add("Minus", photos - 1);
             add("Esc");
-        } else if (action.kind == data::MenuActionKind::Text) {
+        } else if (action.kind == data::RowKind::Text) {
             add("Down", pageCount(action.value) - 1);
             add("Esc");
         }

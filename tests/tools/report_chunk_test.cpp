@@ -43,7 +43,7 @@ class ReportChunk : public ::testing::Test {
 };
 
 // `count` records the program can show, then the chunk of `set`.
-std::vector<std::uint8_t> reportFile(const data::DataSet& set, int count) {
+std::vector<std::uint8_t> reportFile(const dataset::DataSet& set, int count) {
     std::vector<std::uint8_t> file;
     std::mt19937 random(7);
     for (int n = 0; n < count; ++n) {
@@ -58,19 +58,19 @@ std::vector<std::uint8_t> reportFile(const data::DataSet& set, int count) {
         vlt::serialise(r, bytes);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
-    const data::Bytes chunk = data::encodeChunk(set);
+    const dataset::Bytes chunk = dataset::encodeChunk(set);
     file.insert(file.end(), chunk.begin(), chunk.end());
     return file;
 }
 
 // A caption line as a folder stores it: centred on the 38 columns.
-void setCaption(data::DataSet& set, int photo, int line, const std::string& text) {
+void setCaption(dataset::DataSet& set, int photo, int line, const std::string& text) {
     auto at = set.captions.begin() + photo * 76 + line * 38;
     std::fill(at, at + 38, ' ');
     std::copy(text.begin(), text.end(), at + long(38 - text.size()) / 2);
 }
 
-void setLabel(data::DataSet& set, int row, const std::string& label) {
+void setLabel(dataset::DataSet& set, int row, const std::string& label) {
     auto at = set.menuLabels.begin() + row * 41;
     std::fill(at, at + 41, ' ');
     std::copy(label.begin(), label.end(), at);
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> text(const std::vector<std::string>& lines) {
 }
 
 // Pixel (x, y) of a sixteen-colour picture held as four planes.
-void setPixel(data::Bytes& planes, int x, int y, int colour) {
+void setPixel(dataset::Bytes& planes, int x, int y, int colour) {
     const size_t plane = planes.size() / 4, at = size_t(y) * 80 + size_t(x) / 8;
     const auto bit = std::uint8_t(0x80 >> (x % 8));
     for (int k = 0; k < 4; ++k)
@@ -97,8 +97,8 @@ void setPixel(data::Bytes& planes, int x, int y, int colour) {
 
 // A report of one's own with every piece its own: 20 photos, three rows,
 // two texts, and its own fonts, pictures and console texts.
-data::DataSet ownReport() {
-    data::DataSet set = data::builtinDataSet();
+dataset::DataSet ownReport() {
+    dataset::DataSet set = dataset::builtinDataSet();
     set.title = "Summer by the Sea, 2026";
     set.photoCount = 20;
     std::fill(set.captions.begin(), set.captions.end(), ' ');
@@ -120,7 +120,7 @@ data::DataSet ownReport() {
     set.texts = {text({"  Notes", "", "We went to the sea~"}), text({"Day one", "Day two"})};
     set.glyphFont[('A' - 32) * 13 + 5] ^= 0x02;
     set.captionFont[('b' - 32) * 63 + 10] ^= 13;
-    const data::DataSet sample = data::builtinDataSet();
+    const dataset::DataSet sample = dataset::builtinDataSet();
     setPixel(set.menuBackground, 607, 10, 9);
     setPixel(set.menuBackground, 608, 10, 15);
     setPixel(set.textBanner, 45, 0, 9);
@@ -184,14 +184,14 @@ TEST_F(ReportChunk, CheckRunsTheFolderRulesOnTheChunkAsStored) {
     } cases[] = {
         {"a text line past 80 columns",
          [](std::vector<std::uint8_t>& file) {
-             data::DataSet set = ownReport();
+             dataset::DataSet set = ownReport();
              set.texts[1] = text({std::string(90, 'x')});
              file = reportFile(set, 20);
          },
          "own.vlt: data chunk: texts/text2.txt:1: line has 90 characters"},
         {"a caption off centre",
          [](std::vector<std::uint8_t>& file) {
-             data::DataSet set = ownReport();
+             dataset::DataSet set = ownReport();
              std::copy_n("Left", 4, set.captions.begin() + 76);
              file = reportFile(set, 20);
          },

@@ -1,9 +1,9 @@
 // Report folders: what one edit changes, the faults of broken folders, and a
 // small report of one's own.
 #include "dataset/data_set.h"
+#include "dataset/folder.h"
 #include "dataset/install.h"
 #include "lib/png_io.h"
-#include "dataset/folder.h"
 #include "vlt/image_io.h"
 #include "vlt/record.h"
 
@@ -83,18 +83,18 @@ class ReportFolder : public ::testing::Test {
     const fs::path dir = scratch.path();
 };
 
-data::DataSet readOrFail(const fs::path& folder) {
+dataset::DataSet readOrFail(const fs::path& folder) {
     dataset::Report report;
-    const data::DataSet builtin = data::builtinDataSet();
-    data::DataSet set = dataset::readFolder(folder, report, &builtin);
+    const dataset::DataSet builtin = dataset::builtinDataSet();
+    dataset::DataSet set = dataset::readFolder(folder, report, &builtin);
     for (const auto& d : report.diagnostics())
         ADD_FAILURE() << d.text();
     return set;
 }
 
 TEST_F(ReportFolder, TheSampleFolderReadsAsTheBuiltInSet) {
-    const data::DataSet set = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
-    EXPECT_TRUE(set == data::builtinDataSet());
+    const dataset::DataSet set = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
+    EXPECT_TRUE(set == dataset::builtinDataSet());
 }
 
 TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
@@ -103,11 +103,11 @@ TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
         const char* file;
         const char* from;
         const char* to;
-        std::function<void(data::DataSet& edited, const data::DataSet& sample)> undo;
+        std::function<void(dataset::DataSet& edited, const dataset::DataSet& sample)> undo;
     };
     const Case cases[] = {
         {"a label", "menu.txt", "Pictures:    Amiga Shots", "Pictures:    Amiga Days",
-         [](data::DataSet& e, const data::DataSet& s) {
+         [](dataset::DataSet& e, const dataset::DataSet& s) {
              // Row 13 only: its 41 bytes.
              for (int i = 0; i < 25 * 41; ++i)
                  if (i / 41 != 13) {
@@ -117,7 +117,7 @@ TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
          }},
         {"a caption", "captions.txt", "05.png | Orvo, the main organiser of VORN",
          "05.png | Orvo, who organised VORN",
-         [](data::DataSet& e, const data::DataSet& s) {
+         [](dataset::DataSet& e, const dataset::DataSet& s) {
              for (int i = 0; i < 73 * 76; ++i)
                  if (i / 76 != 4) {
                      EXPECT_EQ(e.captions[i], s.captions[i]) << i;
@@ -125,26 +125,26 @@ TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
              e.captions = s.captions;
          }},
         {"a text line", "texts/credits.txt", "Code", "Programming",
-         [](data::DataSet& e, const data::DataSet& s) {
+         [](dataset::DataSet& e, const dataset::DataSet& s) {
              ASSERT_EQ(e.texts.size(), s.texts.size());
              EXPECT_EQ(std::count(e.texts[3].begin(), e.texts[3].end(), 0xFF),
                        std::count(s.texts[3].begin(), s.texts[3].end(), 0xFF));
              e.texts[3] = s.texts[3];
          }},
         {"a row's photos", "menu.txt", "photos 26.png 27.png", "photos 27.png 26.png",
-         [](data::DataSet& e, const data::DataSet& s) {
-             EXPECT_EQ(e.photoLists[6], (data::Bytes{27, 26}));
+         [](dataset::DataSet& e, const dataset::DataSet& s) {
+             EXPECT_EQ(e.photoLists[6], (dataset::Bytes{27, 26}));
              e.photoLists[6] = s.photoLists[6];
          }},
     };
-    const data::DataSet sample = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
+    const dataset::DataSet sample = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path copy = dir / "copy";
         fs::remove_all(copy);
         fs::copy(fs::path(VELLORUM_SOURCE_DIR) / "data", copy, fs::copy_options::recursive);
         edit(copy / c.file, c.from, c.to);
-        data::DataSet edited = readOrFail(copy);
+        dataset::DataSet edited = readOrFail(copy);
         EXPECT_FALSE(edited == sample) << "the edit changed nothing";
         c.undo(edited, sample);
         EXPECT_TRUE(edited == sample) << "the edit changed more than " << c.name;
@@ -161,24 +161,24 @@ TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string bytes = test::readText(built);
     ASSERT_GT(bytes.size(), 20 * vlt::RecordSize);
-    const auto parsed = data::parseChunk(
+    const auto parsed = dataset::parseChunk(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 20 * vlt::RecordSize,
                   bytes.size() - 20 * vlt::RecordSize));
-    ASSERT_TRUE(std::holds_alternative<data::DataSet>(parsed))
-        << std::get<data::ChunkFault>(parsed).what;
-    const auto& set = std::get<data::DataSet>(parsed);
+    ASSERT_TRUE(std::holds_alternative<dataset::DataSet>(parsed))
+        << std::get<dataset::ChunkFault>(parsed).what;
+    const auto& set = std::get<dataset::DataSet>(parsed);
     EXPECT_EQ(set.photoCount, 20);
     EXPECT_EQ(set.title, "mine");
     ASSERT_EQ(set.photoLists.size(), 2u);
-    EXPECT_EQ(set.photoLists[0], (data::Bytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
-    EXPECT_EQ(set.menuRows[0], (data::MenuRow{data::RowKind::SlideShow, 0}));
-    EXPECT_EQ(set.menuRows[1], (data::MenuRow{data::RowKind::SlideShow, 1}));
-    EXPECT_EQ(set.menuRows[2], (data::MenuRow{data::RowKind::Text, 0}));
-    EXPECT_EQ(set.menuRows[3], data::MenuRow{});
+    EXPECT_EQ(set.photoLists[0], (dataset::Bytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    EXPECT_EQ(set.menuRows[0], (dataset::MenuRow{data::RowKind::SlideShow, 0}));
+    EXPECT_EQ(set.menuRows[1], (dataset::MenuRow{data::RowKind::SlideShow, 1}));
+    EXPECT_EQ(set.menuRows[2], (dataset::MenuRow{data::RowKind::Text, 0}));
+    EXPECT_EQ(set.menuRows[3], dataset::MenuRow{});
     EXPECT_EQ(std::string(set.menuLabels.begin(), set.menuLabels.begin() + 41),
               "    Summer 2026" + std::string(26, ' '));
     // Left out of the folder, the pictures are the sample's.
-    EXPECT_EQ(set.menuBackground, data::builtinDataSet().menuBackground);
+    EXPECT_EQ(set.menuBackground, dataset::builtinDataSet().menuBackground);
 }
 
 TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {

@@ -145,7 +145,8 @@ int runCheck(const std::vector<std::string>& args) {
 }
 
 // A report: its folder, the photos under photos/ by the names its captions give them.
-int unpackReport(vlt::PhotoFileReader& reader, const data::DataSet& set, vlt::FolderOutput& out) {
+int unpackReport(vlt::PhotoFileReader& reader, const dataset::DataSet& set,
+                 vlt::FolderOutput& out) {
     const std::size_t count = reader.recordCount();
     std::vector<std::string> warnings;
     const std::vector<vlt::SourceFile> sources = vlt::folderSources(set, warnings);
@@ -364,7 +365,7 @@ int runPack(const std::vector<std::string>& args) {
     // A plain photo file runs on the built-in menu, whose slide shows stop
     // at the first photo the file lacks; quiet, that is said in one line.
     const std::vector<std::string> rows =
-        vlt::rowsEndingEarly(data::builtinDataSet(), records.size());
+        vlt::rowsEndingEarly(dataset::builtinDataSet(), records.size());
     if (!rows.empty()) {
         std::cerr << "vlt: warning: " << (output == "-" ? "standard output" : output) << ": "
                   << records.size() << (records.size() == 1 ? " photo" : " photos")

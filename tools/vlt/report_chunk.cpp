@@ -1,9 +1,9 @@
 #include "vlt/report_chunk.h"
 
 #include "dataset/builtin.h"
+#include "dataset/folder.h"
 #include "dataset/install.h"
 #include "lib/png_io.h"
-#include "dataset/folder.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 
@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using data::Bytes;
+using dataset::Bytes;
 
-constexpr int CaptionLine = data::limits::CaptionEntry / 2;
+constexpr int CaptionLine = dataset::limits::CaptionEntry / 2;
 
 std::string textName(std::size_t number) {
     return "text" + std::to_string(number + 1) + ".txt";
@@ -35,14 +35,14 @@ std::string trimmed(const std::string& s, bool left = true) {
     return s.substr(first, last - first + 1);
 }
 
-std::string labelOf(const data::DataSet& set, int row) {
-    const auto* from = set.menuLabels.data() + row * data::limits::Columns;
-    return trimmed(std::string(from, from + data::limits::Columns), false);
+std::string labelOf(const dataset::DataSet& set, int row) {
+    const auto* from = set.menuLabels.data() + row * dataset::limits::Columns;
+    return trimmed(std::string(from, from + dataset::limits::Columns), false);
 }
 
-std::string captionLine(const data::DataSet& set, std::size_t photo, int line) {
+std::string captionLine(const dataset::DataSet& set, std::size_t photo, int line) {
     const auto* from =
-        set.captions.data() + photo * data::limits::CaptionEntry + line * CaptionLine;
+        set.captions.data() + photo * dataset::limits::CaptionEntry + line * CaptionLine;
     return std::string(from, from + CaptionLine);
 }
 
@@ -181,8 +181,8 @@ class TemporaryFolder {
 } // namespace
 
 StoredChunk readChunk(PhotoFileReader& reader) {
-    data::ReportChunk chunk =
-        data::readReportChunk(reader.size(), [&reader](uint64_t offset, uint8_t* into, size_t n) {
+    dataset::ReportChunk chunk = dataset::readReportChunk(
+        reader.size(), [&reader](uint64_t offset, uint8_t* into, size_t n) {
             const std::vector<std::uint8_t> bytes = reader.readAt(offset, n);
             std::copy(bytes.begin(), bytes.end(), into);
             return true;
@@ -198,11 +198,11 @@ StoredChunk readChunk(PhotoFileReader& reader) {
     return stored;
 }
 
-void describeChunk(const data::DataSet& set, std::ostream& out) {
+void describeChunk(const dataset::DataSet& set, std::ostream& out) {
     out << "data chunk: \"" << set.title << "\", " << set.photoCount << " photos, "
         << set.photoLists.size() << " slide shows, " << set.texts.size() << " texts\n";
-    for (int row = 0; row < data::limits::Rows; ++row) {
-        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+    for (int row = 0; row < dataset::limits::Rows; ++row) {
+        const dataset::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
         std::string line = "  row " + std::string(row < 10 ? " " : "") + std::to_string(row) +
                            "  " + labelOf(set, row);
         if (r.kind == data::RowKind::Nothing) {
@@ -225,10 +225,10 @@ void describeChunk(const data::DataSet& set, std::ostream& out) {
     }
 }
 
-std::vector<std::string> rowsEndingEarly(const data::DataSet& set, std::size_t photoCount) {
+std::vector<std::string> rowsEndingEarly(const dataset::DataSet& set, std::size_t photoCount) {
     std::vector<std::string> rows;
-    for (int row = 0; row < data::limits::Rows; ++row) {
-        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+    for (int row = 0; row < dataset::limits::Rows; ++row) {
+        const dataset::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
         if (r.kind != data::RowKind::SlideShow || r.index >= set.photoLists.size()) continue;
         const Bytes& list = set.photoLists[r.index];
         const auto missing =
@@ -254,9 +254,9 @@ std::string photoFileName(std::size_t number, std::size_t count) {
     return std::string(width - std::min(width, digits.size()), '0') + digits + ".png";
 }
 
-std::vector<SourceFile> folderSources(const data::DataSet& set,
+std::vector<SourceFile> folderSources(const dataset::DataSet& set,
                                       std::vector<std::string>& warnings) {
-    const data::DataSet builtin = data::builtinDataSet();
+    const dataset::DataSet builtin = dataset::builtinDataSet();
     const auto count = static_cast<std::size_t>(set.photoCount);
     std::vector<SourceFile> files;
 
@@ -277,8 +277,8 @@ std::vector<SourceFile> folderSources(const data::DataSet& set,
                        "#   LABEL                          a row that Enter does nothing on\n";
     std::vector<bool> listOpened(set.photoLists.size(), false);
     std::size_t nextList = 0;
-    for (int row = 0; row < data::limits::Rows; ++row) {
-        const data::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
+    for (int row = 0; row < dataset::limits::Rows; ++row) {
+        const dataset::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
         std::string line = labelOf(set, row);
         if (!line.empty() && line[0] == '#')
             warnings.push_back("the label of menu row " + std::to_string(row) +
@@ -291,12 +291,12 @@ std::vector<SourceFile> folderSources(const data::DataSet& set,
                                    " out of the order a folder stores its lists in");
             listOpened[r.index] = true;
             ++nextList;
-            line.resize(std::max<size_t>(line.size(), data::limits::Columns), ' ');
+            line.resize(std::max<size_t>(line.size(), dataset::limits::Columns), ' ');
             line += " | photos";
             for (const uint8_t n : set.photoLists[r.index])
                 line += " " + photoFileName(n, count);
         } else if (r.kind == data::RowKind::Text) {
-            line.resize(std::max<size_t>(line.size(), data::limits::Columns), ' ');
+            line.resize(std::max<size_t>(line.size(), dataset::limits::Columns), ' ');
             line += " | text " + textName(r.index);
         }
         menu += line + "\n";
@@ -348,7 +348,7 @@ std::vector<SourceFile> folderSources(const data::DataSet& set,
     return files;
 }
 
-std::vector<std::string> checkChunk(const data::DataSet& set, const std::string& fileName) {
+std::vector<std::string> checkChunk(const dataset::DataSet& set, const std::string& fileName) {
     std::vector<std::string> problems;
     const std::string prefix = fileName + ": data chunk: ";
     std::vector<std::string> warnings;
@@ -366,8 +366,8 @@ std::vector<std::string> checkChunk(const data::DataSet& set, const std::string&
         if (!out) throw Error("cannot write " + path.string());
     }
     dataset::Report report;
-    const data::DataSet builtin = data::builtinDataSet();
-    const data::DataSet again = dataset::readFolder(folder.path(), report, &builtin);
+    const dataset::DataSet builtin = dataset::builtinDataSet();
+    const dataset::DataSet again = dataset::readFolder(folder.path(), report, &builtin);
     // The faults name the pieces as a folder holds them.
     const std::string root = folder.path().string() + "/";
     for (const dataset::Diagnostic& d : report.diagnostics()) {

@@ -16,7 +16,7 @@ namespace vlt {
 // The chunk that follows the records, if the file has one; the reader's
 // records then end where it begins.
 struct StoredChunk {
-    std::optional<data::DataSet> set;
+    std::optional<dataset::DataSet> set;
     std::uintmax_t bytes = 0; // its size; 0 without a chunk
     // Why the program would refuse it: "FILE: data chunk at byte N: what".
     std::optional<std::string> fault;
@@ -24,13 +24,13 @@ struct StoredChunk {
 StoredChunk readChunk(PhotoFileReader& reader);
 
 // The title, the texts, and each menu row with what it opens.
-void describeChunk(const data::DataSet& set, std::ostream& out);
+void describeChunk(const dataset::DataSet& set, std::ostream& out);
 
 // The menu rows of `set` whose slide shows name a photo past the first
 // `photoCount`, where the program stops: one line each, "row N, LABEL:
 // after K of its M photos (photo P is missing)" or "...: at once (...)",
 // top row first.
-std::vector<std::string> rowsEndingEarly(const data::DataSet& set, std::size_t photoCount);
+std::vector<std::string> rowsEndingEarly(const dataset::DataSet& set, std::size_t photoCount);
 
 // Photo n (from 1) of a report folder unpacked from a file of `count` photos.
 std::string photoFileName(std::size_t number, std::size_t count);
@@ -45,11 +45,12 @@ struct SourceFile {
 // piece that differs from the built-in set's) for photos named by
 // photoFileName(). What a folder cannot say (palettes of its own, a photo
 // list no row opens, ...) goes into `warnings`.
-std::vector<SourceFile> folderSources(const data::DataSet& set, std::vector<std::string>& warnings);
+std::vector<SourceFile> folderSources(const dataset::DataSet& set,
+                                      std::vector<std::string>& warnings);
 
 // Every rule of `vlt build` on the chunk: its sources are written out and
 // read back as a folder is, and must give the same set again. One line per
 // problem, each naming `fileName`.
-std::vector<std::string> checkChunk(const data::DataSet& set, const std::string& fileName);
+std::vector<std::string> checkChunk(const dataset::DataSet& set, const std::string& fileName);
 
 } // namespace vlt

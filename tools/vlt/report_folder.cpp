@@ -1,10 +1,10 @@
 #include "vlt/report_folder.h"
 
 #include "dataset/data_set.h"
+#include "dataset/folder.h"
 #include "dataset/install.h"
 #include "lib/file_names.h"
 #include "sample.h"
-#include "dataset/folder.h"
 #include "vlt/image_io.h"
 #include "vlt/interruption.h"
 #include "vlt/output_file.h"
@@ -133,8 +133,8 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
 
     dataset::Report report;
     std::vector<dataset::PhotoSource> photos;
-    const data::DataSet builtin = data::builtinDataSet();
-    const data::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    const dataset::DataSet builtin = dataset::builtinDataSet();
+    const dataset::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
     for (const dataset::Diagnostic& d : report.diagnostics())
         (d.isError ? faults : warnings).push_back(d.text());
     if (report.suppressedCount() > 0)
@@ -159,9 +159,9 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     if (!faults.empty()) return faults;
 
     // The chunk reader's own checks, as the program will make them at start.
-    const data::Bytes chunk = data::encodeChunk(set);
-    const auto parsed = data::parseChunk(chunk);
-    if (const auto* fault = std::get_if<data::ChunkFault>(&parsed))
+    const dataset::Bytes chunk = dataset::encodeChunk(set);
+    const auto parsed = dataset::parseChunk(chunk);
+    if (const auto* fault = std::get_if<dataset::ChunkFault>(&parsed))
         return {dir.string() + ": the data set breaks a rule of the report file: " + fault->what};
 
     std::array<std::uint8_t, RecordSize> bytes;
