@@ -102,9 +102,10 @@ class Reader {
     bool lists(std::vector<Bytes>& out);
     bool texts(std::vector<Bytes>& out);
     bool menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>& out);
-    bool console(const Tag& tag, size_t room, const char* what, Bytes& out);
+    bool console(const Tag& tag, size_t room, int maxLines, const char* what, Bytes& out);
 
     std::span<const uint8_t> chunk_;
+    size_t end_ = 0; // of the sections: the trailer's start, or the chunk's end
     Body bodies_[SectionCount];
     int photos_ = 0;
     ChunkFault fault_;
@@ -134,11 +135,23 @@ bool Reader::header(uint16_t& sections) {
         return fail(16, "damaged: its checksum does not match its contents");
     if (get16(chunk, 22) != 0) return fail(22, "reserved header bytes are not zero");
     sections = get16(chunk, 20);
+    end_ = chunk.size();
+    if (version >= 2) {
+        if (chunk.size() < ChunkHeaderSize + ChunkTrailerSize)
+            return fail(chunk.size(), "cut short: it has no room for its trailer");
+        end_ = chunk.size() - ChunkTrailerSize;
+        const auto trailer = chunk.subspan(end_);
+        if (!std::equal(std::begin(ChunkTrailerMagic), std::end(ChunkTrailerMagic),
+                        trailer.begin()))
+            return fail(end_, "its trailer is damaged");
+        if (get32(trailer, 8) != size || get32(trailer, 12) != crc32(chunk.first(16)))
+            return fail(end_ + 8, "its trailer does not match its header");
+    }
     return true;
 }
 
 bool Reader::sections(uint16_t count) {
-    const auto chunk = chunk_;
+    const auto chunk = chunk_.first(end_);
     size_t at = ChunkHeaderSize;
     for (int s = 0; s < count; ++s) {
         if (chunk.size() - at < SectionHeaderSize)
@@ -192,21 +205,10 @@ bool Reader::title(std::string& out) {
     if (b.bytes.empty() || b.bytes.size() > limits::MaxTitleBytes)
         return fail(b.offset - 4, "the title has " + std::to_string(b.bytes.size()) +
                                       " bytes, need 1.." + std::to_string(limits::MaxTitleBytes));
-    // UTF-8 without control codes: the title goes to the window manager.
-    for (size_t i = 0; i < b.bytes.size();) {
-        const uint8_t lead = b.bytes[i];
-        const size_t length = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        bool good = length != 0 && i + length <= b.bytes.size() && lead >= 0x20 && lead != 0x7F;
-        for (size_t k = 1; good && k < length; ++k)
-            good = (b.bytes[i + k] & 0xC0) == 0x80;
-        if (!good)
-            return fail(b.offset + i, "the title is not UTF-8 text at byte " + std::to_string(i));
-        i += length;
-    }
+    // The title goes to the window manager and the terminal.
+    const std::string_view text(reinterpret_cast<const char*>(b.bytes.data()), b.bytes.size());
+    if (const size_t at = firstNonText(text); at != std::string_view::npos)
+        return fail(b.offset + at, "the title is not UTF-8 text at byte " + std::to_string(at));
     out.assign(b.bytes.begin(), b.bytes.end());
     return true;
 }
@@ -290,7 +292,7 @@ bool Reader::menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>&
 }
 
 // A console text goes to DOS print string, so it holds its "$" once, last.
-bool Reader::console(const Tag& tag, size_t room, const char* what, Bytes& out) {
+bool Reader::console(const Tag& tag, size_t room, int maxLines, const char* what, Bytes& out) {
     const Body& b = body(tag);
     if (b.bytes.empty() || b.bytes.size() > room)
         return fail(b.offset - 4, std::string(what) + " has " + std::to_string(b.bytes.size()) +
@@ -300,6 +302,28 @@ bool Reader::console(const Tag& tag, size_t room, const char* what, Bytes& out) 
         return fail(b.offset + static_cast<size_t>(dollar - b.bytes.begin()),
                     std::string(what) + (dollar == b.bytes.end() ? " has no closing '$'"
                                                                  : " has a '$' before its end"));
+    // Lines of the characters the text screen has, ended as DOS ends them:
+    // no control byte reaches the screen or a terminal.
+    int lines = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i + 1 < b.bytes.size(); ++i) {
+        const uint8_t c = b.bytes[i];
+        if (c == '\r' && i + 2 < b.bytes.size() && b.bytes[i + 1] == '\n') {
+            ++lines;
+            lineStart = ++i + 1;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F)
+            return fail(b.offset + i, std::string(what) + " holds " + describeByte(c) +
+                                          ", a control code, in line " + std::to_string(lines));
+        if (i - lineStart + 1 > static_cast<size_t>(limits::ConsoleWidth))
+            return fail(b.offset + i, std::string(what) + ": line " + std::to_string(lines) +
+                                          " is longer than " +
+                                          std::to_string(limits::ConsoleWidth) + " characters");
+    }
+    if (lines > maxLines)
+        return fail(b.offset - 4, std::string(what) + " has " + std::to_string(lines) +
+                                      " lines, at most " + std::to_string(maxLines));
     out.assign(b.bytes.begin(), b.bytes.end());
     return true;
 }
@@ -325,8 +349,10 @@ bool Reader::read(DataSet& set) {
                 set.bottomStrip) ||
         !ranged(tag::CaptionBackground, limits::CaptionBackground, 1, 13, "the caption backdrop",
                 set.captionBackground) ||
-        !console(tag::StartBanner, limits::StartBanner, "the start banner", set.startBanner) ||
-        !console(tag::ExitScreen, limits::ExitScreen, "the credits screen", set.exitScreen))
+        !console(tag::StartBanner, limits::StartBanner, limits::ConsoleLines, "the start banner",
+                 set.startBanner) ||
+        !console(tag::ExitScreen, limits::ExitScreen, limits::ExitScreenLines + 2,
+                 "the credits screen", set.exitScreen))
         return false;
     std::copy(menuPalette.begin(), menuPalette.end(), set.menuPalette.begin());
     std::copy(textPalette.begin(), textPalette.end(), set.textPalette.begin());
@@ -342,6 +368,30 @@ std::string describeByte(uint8_t b) {
     else
         std::snprintf(text, sizeof text, "byte 0x%02X", b);
     return text;
+}
+
+size_t firstNonText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) return i;
+        uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return i;
+            code = code << 6 | (next & 0x3F);
+        }
+        constexpr uint32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Shortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+            code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            return i;
+        i += length;
+    }
+    return std::string_view::npos;
 }
 
 bool startsChunk(std::span<const uint8_t> bytes) {
@@ -387,7 +437,13 @@ Bytes encodeChunk(const DataSet& set) {
     section(out, tag::StartBanner, set.startBanner);
     section(out, tag::ExitScreen, set.exitScreen);
 
-    set32(out, 12, static_cast<uint32_t>(out.size()));
+    out.insert(out.end(), std::begin(ChunkTrailerMagic), std::end(ChunkTrailerMagic));
+    put32(out, 0);
+    put32(out, 0);
+    const auto size = static_cast<uint32_t>(out.size());
+    set32(out, 12, size);
+    set32(out, out.size() - 8, size);
+    set32(out, out.size() - 4, crc32(std::span<const uint8_t>(out).first(16)));
     set32(out, 16, crc32(std::span<const uint8_t>(out).subspan(ChunkHeaderSize)));
     return out;
 }
@@ -412,7 +468,22 @@ ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt) {
         if (!readAt(at, head, length)) return fault(at, "the file cannot be read");
         if (std::equal(head, head + length, ChunkMagic)) break;
     }
-    if (at >= fileSize) return found;
+    if (at >= fileSize) {
+        // No head at any record boundary: a file that ends in a trailer
+        // still holds a chunk, one whose head is damaged.
+        uint8_t trailer[ChunkTrailerSize];
+        if (fileSize < ChunkTrailerSize) return found;
+        if (!readAt(fileSize - ChunkTrailerSize, trailer, sizeof trailer))
+            return fault(fileSize - ChunkTrailerSize, "the file cannot be read");
+        if (!std::equal(std::begin(ChunkTrailerMagic), std::end(ChunkTrailerMagic), trailer))
+            return found;
+        found.present = true;
+        const uint32_t size = get32(trailer, 8);
+        found.offset = size <= fileSize ? fileSize - size : 0;
+        return fault(found.offset, "its head is damaged: the trailer at the file's end says a "
+                                   "chunk of " +
+                                       std::to_string(size) + " bytes starts here");
+    }
     found.present = true;
     found.offset = at;
     if (fileSize - at < sizeof head) return fault(fileSize, "cut short in its header");

@@ -22,6 +22,8 @@
 //
 //   tag   body
 //   TITL  the report's title, UTF-8, 1..MaxTitleBytes bytes, no control codes
+//         (C0, DEL or C1), no overlong forms, surrogates or code points past
+//         U+10FFFF
 //   PALM  the menu palette, 48 bytes of 6-bit DAC levels
 //   PALT  the text palette, 48 bytes of 6-bit DAC levels
 //   GLYF  the glyph font, 91 x 13 bytes
@@ -42,6 +44,19 @@
 //   CBKG  the caption backdrop, 320 x 30 colours 1..13
 //   SBAN  the start banner, code page 437, ending in its one "$"
 //   EXIT  the credits screen, code page 437, ending in its one "$"
+//         Both are lines of at most ConsoleWidth characters 20h..FFh but 7Fh,
+//         each but the last ended by CR LF (no other control byte), at most
+//         ConsoleLines of them, or ExitScreenLines and its two empty ones
+//
+// Version 2 ends the chunk in a trailer, its last 16 bytes, so that a file
+// that ends in a chunk is told from plain photo records by its end as well
+// as by its head:
+//
+//   0     8     magic "VLTEND" 0x1A 0x00
+//   8     4     the chunk's size, as in its header
+//   12    4     CRC-32 of the header's first 16 bytes
+//
+// A version 1 chunk, which has none, is read as before.
 //
 // A reader refuses a newer version, a cut or damaged chunk, an unknown,
 // missing or repeated section, and any size or value out of range, so that
@@ -54,6 +69,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -96,6 +112,9 @@ constexpr int MaxLists = Rows;
 constexpr int StartBanner = StartBannerRoom; // the room, with the "$"
 constexpr int ExitScreen = ExitScreenRoom;
 constexpr int MaxTitleBytes = 120;
+constexpr int ConsoleWidth = 79;    // an 80th character wraps on the text screen
+constexpr int ConsoleLines = 24;    // the start banner with its prompt
+constexpr int ExitScreenLines = 22; // two empty ones follow, then the shell's prompt
 } // namespace limits
 
 struct DataSet {
@@ -120,9 +139,17 @@ struct DataSet {
     bool operator==(const DataSet&) const = default;
 };
 
-constexpr uint16_t ChunkVersion = 1;
+constexpr uint16_t ChunkVersion = 2;
 constexpr size_t ChunkHeaderSize = 24;
+constexpr size_t ChunkTrailerSize = 16;
 inline constexpr uint8_t ChunkMagic[8] = {'V', 'L', 'T', 'D', 'A', 'T', 'A', 0x1A};
+inline constexpr uint8_t ChunkTrailerMagic[8] = {'V', 'L', 'T', 'E', 'N', 'D', 0x1A, 0x00};
+
+// Where `text` stops being UTF-8 text without control codes (C0, DEL, C1),
+// overlong forms, surrogates or code points past U+10FFFF: the offset of the
+// first byte at fault, or npos. The rule of a report's title wherever it
+// comes from.
+size_t firstNonText(std::string_view text);
 
 // Whether these bytes (at least 8) begin a data chunk.
 bool startsChunk(std::span<const uint8_t> bytes);
@@ -160,9 +187,11 @@ struct ReportChunk {
     std::optional<ChunkFault> fault;
 };
 
-// Finds the chunk at the first record boundary that begins with its magic
-// and reads it with every check, also that it counts the records in front
-// of it. A file whose last bytes begin the magic holds a chunk cut short.
+// Finds the chunk at the first record boundary that begins with its magic,
+// or by the trailer at the file's end, and reads it with every check, also
+// that it counts the records in front of it. A file whose last bytes begin
+// the magic holds a chunk cut short; a file that ends in a trailer holds a
+// chunk, whatever became of its head.
 ReportChunk readReportChunk(uint64_t fileSize, const ReadAt& readAt);
 
 // "'A'" for a printable character, "byte 0x09" for anything else (a quote

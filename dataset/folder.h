@@ -185,11 +185,11 @@ struct Cp437Result {
 Cp437Result toCp437(std::string_view utf8);
 
 extern const char* const StartPrompt;
-constexpr int ConsoleWidth = 79; // an 80th character wraps on the text screen
-constexpr int ConsoleLines = 24; // the banner with its prompt
-constexpr int ExitScreenLines = 22;
 using data::ExitScreenRoom;
 using data::StartBannerRoom; // with the "$"
+using limits::ConsoleLines;
+using limits::ConsoleWidth;
+using limits::ExitScreenLines;
 // Each ends in its "$"; a missing or faulty one is "$" alone.
 Bytes packStartBanner(const Sources& sources, Report& report); // lines, then the prompt
 Bytes packExitScreen(const Sources& sources, Report& report);  // lines, then two empty ones

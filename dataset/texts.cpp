@@ -149,13 +149,15 @@ Index readIndex(const Sources& sources, Report& report) {
                 report.error(path, line.number,
                              "the title has " + std::to_string(value.size()) + " bytes; at most " +
                                  std::to_string(TitleLimit));
-            for (const char c : value)
-                if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == 127) {
-                    report.error(path, line.number,
-                                 describeByte(static_cast<uint8_t>(c)) +
-                                     " in the title; it holds no control codes");
-                    break;
-                }
+            // The rule the chunk reader holds a stored title to.
+            if (const size_t at = firstNonText(value); at != std::string::npos) {
+                const auto c = static_cast<uint8_t>(value[at]);
+                report.error(path, line.number,
+                             c < 0x80 ? describeByte(c) + " in the title; it holds no control codes"
+                                      : "the title is not UTF-8 text without control codes from "
+                                        "byte " +
+                                            std::to_string(at + 1));
+            }
             index.title = value;
         } else if (key == "texts" && bar != std::string::npos) {
             for (const std::string& name : words(value)) {

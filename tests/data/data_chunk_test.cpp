@@ -140,6 +140,82 @@ TEST(DataChunk, ABrokenChunkIsRefusedWhereItIsBroken) {
     }
 }
 
+// The chunk is found by its trailer when its head is damaged, and by its
+// head when its trailer is: a file that ends in a chunk never passes for
+// plain photo records, and plain records with stray bytes still do.
+TEST(DataChunk, AFileEndingInAChunkIsSeenFromEitherEnd) {
+    const Bytes chunk = dataset::encodeChunk(smallReport());
+    const uint64_t records = 20 * dataset::PhotoRecordSize;
+    auto readFile = [&](const Bytes& tail) {
+        return dataset::readReportChunk(
+            records + tail.size(), [&](uint64_t at, uint8_t* into, size_t count) {
+                for (size_t i = 0; i < count; ++i)
+                    into[i] = at + i < records ? 0x11 : tail[at + i - records];
+                return true;
+            });
+    };
+    EXPECT_TRUE(readFile(chunk).set.has_value());
+    for (size_t at : {0, 3, 7, 8, 12, 19, 23}) {
+        SCOPED_TRACE("head byte " + std::to_string(at));
+        Bytes damaged = chunk;
+        damaged[at] ^= 0x5A;
+        const auto found = readFile(damaged);
+        EXPECT_TRUE(found.present);
+        EXPECT_FALSE(found.set.has_value());
+        ASSERT_TRUE(found.fault.has_value());
+    }
+    for (size_t back : {1, 5, 9, 16}) {
+        SCOPED_TRACE("trailer byte " + std::to_string(back) + " from the end");
+        Bytes damaged = chunk;
+        damaged[damaged.size() - back] ^= 0x5A;
+        const auto found = readFile(damaged);
+        EXPECT_TRUE(found.present);
+        ASSERT_TRUE(found.fault.has_value());
+    }
+    const auto plain = readFile(Bytes(100, 0x22));
+    EXPECT_FALSE(plain.present);
+    EXPECT_FALSE(plain.fault.has_value());
+}
+
+// A version 1 chunk, written before the trailer, reads as before.
+TEST(DataChunk, AVersionOneChunkWithoutATrailerStillReads) {
+    Bytes chunk = dataset::encodeChunk(smallReport());
+    chunk.resize(chunk.size() - dataset::ChunkTrailerSize);
+    setTo(chunk, 8, 1, 2);
+    setTo(chunk, 12, static_cast<uint32_t>(chunk.size()), 4);
+    resealChecksum(chunk);
+    const auto read = dataset::parseChunk(chunk);
+    ASSERT_TRUE(std::holds_alternative<DataSet>(read)) << std::get<ChunkFault>(read).what;
+    EXPECT_TRUE(std::get<DataSet>(read) == smallReport());
+}
+
+// Every cut of a chunk is refused without a read past what is there (the
+// sanitizer build watches the reader).
+TEST(DataChunk, EveryCutIsRefusedWithinItsBytes) {
+    const Bytes chunk = dataset::encodeChunk(smallReport());
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < 64; ++n)
+        cuts.push_back(n);
+    for (const char* tag : {"TITL", "MENU", "LIST", "TEXT", "SBAN", "EXIT"})
+        for (long d = -9; d <= 9; ++d)
+            cuts.push_back(static_cast<size_t>(static_cast<long>(bodyOf(chunk, tag)) + d));
+    for (size_t n = chunk.size() - 40; n < chunk.size() - dataset::ChunkTrailerSize; ++n)
+        cuts.push_back(n);
+    for (const size_t n : cuts) {
+        SCOPED_TRACE(n);
+        // Its own copy, exactly n bytes long, so that a read past it is
+        // caught; from the header on it is sealed as a version 1 chunk of n
+        // bytes, so that the reader goes on into the sections that are cut.
+        std::vector<uint8_t> cut(chunk.begin(), chunk.begin() + static_cast<long>(n));
+        if (n >= dataset::ChunkHeaderSize) {
+            setTo(cut, 8, 1, 2);
+            setTo(cut, 12, static_cast<uint32_t>(n), 4);
+            resealChecksum(cut);
+        }
+        EXPECT_TRUE(std::holds_alternative<ChunkFault>(dataset::parseChunk(cut)));
+    }
+}
+
 // Chunks written from sets that break a rule: each is refused at the byte
 // that breaks it, so nothing out of range reaches the program.
 TEST(DataChunk, AValueOutOfRangeIsRefusedAtItsByte) {
@@ -194,6 +270,43 @@ TEST(DataChunk, AValueOutOfRangeIsRefusedAtItsByte) {
         {"title cut in a character", [](DataSet& s) { s.title = "Caf\xC3"; }, "TITL", 3,
          "not UTF-8 text"},
         {"empty title", [](DataSet& s) { s.title.clear(); }, "TITL", -4, "need 1..120"},
+        {"title C1 control",
+         [](DataSet& s) {
+             s.title = "A\xC2\x9B"
+                       "2J";
+         },
+         "TITL", 1, "not UTF-8 text"},
+        {"title overlong slash", [](DataSet& s) { s.title = "A\xC0\xAF"; }, "TITL", 1,
+         "not UTF-8 text"},
+        {"title surrogate", [](DataSet& s) { s.title = "AB\xED\xA0\x80"; }, "TITL", 2,
+         "not UTF-8 text"},
+        {"title past U+10FFFF", [](DataSet& s) { s.title = "\xF4\x90\x80\x80"; }, "TITL", 0,
+         "not UTF-8 text"},
+        {"credits with terminal codes",
+         [](DataSet& s) {
+             const std::string codes = "Bye\r\n\x1B]0;owned\x07\x1B[2J$";
+             s.exitScreen.assign(codes.begin(), codes.end());
+         },
+         "EXIT", 5, "byte 0x1B, a control code, in line 2"},
+        {"banner with a bare line feed",
+         [](DataSet& s) {
+             s.startBanner = {'a', '\n', 'b', '$'};
+         },
+         "SBAN", 1, "byte 0x0A"},
+        {"banner line too wide",
+         [](DataSet& s) {
+             s.startBanner.assign(80, 'w');
+             s.startBanner.push_back('$');
+         },
+         "SBAN", 79, "longer than 79"},
+        {"credits of too many lines",
+         [](DataSet& s) {
+             s.exitScreen.clear();
+             for (int line = 0; line < 25; ++line)
+                 s.exitScreen.insert(s.exitScreen.end(), {'x', '\r', '\n'});
+             s.exitScreen.push_back('$');
+         },
+         "EXIT", -4, "26 lines, at most 24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
