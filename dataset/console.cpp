@@ -2,9 +2,9 @@
 // printed by DOS in code page 437, so one character becomes one byte.
 #include "dataset/folder.h"
 
-#include <cerrno>
+#include "lib/cp437.h"
+
 #include <cstdio>
-#include <iconv.h>
 
 namespace dataset {
 
@@ -108,34 +108,10 @@ Cp437Result toCp437(std::string_view utf8) {
         i += static_cast<size_t>(length);
     }
 
-    iconv_t cd = iconv_open("CP437", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        result.badColumn = 1;
-        result.problem = "this system's iconv knows no CP437";
-        return result;
-    }
-    std::string input(utf8);
-    std::string output(input.size(), '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* out = output.data();
-    size_t outLeft = output.size();
-    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-        const size_t at = static_cast<size_t>(in - input.data());
-        int badColumn = 1;
-        for (size_t i = 0; i < at; ++i)
-            if ((static_cast<uint8_t>(input[i]) & 0xC0) != 0x80) ++badColumn;
-        uint32_t codePoint = 0;
-        const int length = decodeUtf8(input, at, codePoint);
-        result.badColumn = badColumn;
-        result.problem = "'" + input.substr(at, static_cast<size_t>(length)) + "' (" +
-                         codePointName(codePoint) + ") has no code page 437 form";
-        iconv_close(cd);
-        return result;
-    }
-    iconv_close(cd);
-    output.resize(output.size() - outLeft);
-    result.bytes = std::move(output);
+    cp437::Encoded encoded = cp437::fromUtf8(utf8);
+    result.badColumn = encoded.badColumn;
+    result.problem = std::move(encoded.problem);
+    result.bytes = std::move(encoded.bytes);
     return result;
 }
 

@@ -1,30 +1,10 @@
 #include "host/console_text.h"
 
-#include <iconv.h>
+#include "lib/cp437.h"
 
 namespace host {
-// The table of the upper half comes from iconv once. Bytes below 80h are
-// ASCII, and 00h..1Fh stay control characters, which is what a console wants.
-Cp437ToUtf8::Cp437ToUtf8() {
-    iconv_t cd = iconv_open("UTF-8", "CP437");
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        std::string& glyph = upper_[byte - 0x80];
-        glyph = "?";
-        if (cd == reinterpret_cast<iconv_t>(-1)) continue;
-        char in[1] = {static_cast<char>(byte)};
-        char utf8[8];
-        char* inPtr = in;
-        size_t inLeft = 1;
-        char* outPtr = utf8;
-        size_t outLeft = sizeof utf8;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
-            glyph.assign(utf8, outPtr);
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-}
-
-Cp437ToUtf8::~Cp437ToUtf8() = default;
-
+// Bytes below 80h pass as they are, so 00h..1Fh stay control characters,
+// which is what a console wants.
 std::string Cp437ToUtf8::convert(const uint8_t* text, size_t count) {
     std::string out;
     out.reserve(count + count / 2);
@@ -38,10 +18,7 @@ std::string Cp437ToUtf8::convert(const uint8_t* text, size_t count) {
             pendingCr_ = true;
             continue;
         }
-        if (byte < 0x80)
-            out.push_back(static_cast<char>(byte));
-        else
-            out += upper_[byte - 0x80];
+        out += cp437::toUtf8(byte);
     }
     return out;
 }

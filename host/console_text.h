@@ -9,11 +9,6 @@ namespace host {
 
 class Cp437ToUtf8 {
   public:
-    Cp437ToUtf8();
-    ~Cp437ToUtf8();
-    Cp437ToUtf8(const Cp437ToUtf8&) = delete;
-    Cp437ToUtf8& operator=(const Cp437ToUtf8&) = delete;
-
     // Converts a piece of console output. DOS line ends (CR LF) become LF; a
     // CR at the end of one piece is held until the next shows what follows.
     std::string convert(const uint8_t* text, size_t count);
@@ -21,7 +16,6 @@ class Cp437ToUtf8 {
     std::string flush();
 
   private:
-    std::string upper_[128]; // 80h..FFh in UTF-8
     bool pendingCr_ = false;
 };
 

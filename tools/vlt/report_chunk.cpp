@@ -3,16 +3,15 @@
 #include "dataset/builtin.h"
 #include "dataset/folder.h"
 #include "dataset/install.h"
+#include "lib/cp437.h"
 #include "lib/png_io.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
 
 namespace vlt {
 
@@ -65,23 +64,6 @@ void add(std::vector<SourceFile>& files, std::string path, const std::string& te
     files.push_back({std::move(path), Bytes(text.begin(), text.end())});
 }
 
-// Code page 437 as UTF-8, as the folder's console texts are written.
-std::string fromCp437(const std::string& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Error("this system's iconv knows no CP437");
-    std::string input = bytes;
-    std::string output(4 * input.size() + 4, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* out = output.data();
-    size_t outLeft = output.size();
-    const size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1)) throw Error("a console text is not code page 437");
-    output.resize(output.size() - outLeft);
-    return output;
-}
-
 // A console text without its "$", cut at its line ends.
 std::vector<std::string> consoleLines(const Bytes& text, size_t trailingLineEnds) {
     std::string s(text.begin(), text.end() - 1);
@@ -90,7 +72,7 @@ std::vector<std::string> consoleLines(const Bytes& text, size_t trailingLineEnds
     std::vector<std::string> lines;
     for (size_t at = 0;;) {
         const size_t end = s.find("\r\n", at);
-        lines.push_back(fromCp437(s.substr(at, end == std::string::npos ? end : end - at)));
+        lines.push_back(cp437::toUtf8(s.substr(at, end == std::string::npos ? end : end - at)));
         if (end == std::string::npos) break;
         at = end + 2;
     }
