@@ -1,6 +1,6 @@
 // The built-in data set, the sample report's, as datasetgen packs it from
-// the editable sources in data/ (the palettes are in data/palettes.cpp). The program never reads
-// these: the loader copies them into the program's data set (data/data.h).
+// the editable sources in data/ (the palettes are in dataset/palettes.cpp). The program never
+// reads these: the loader copies them into the program's data set (dataset/data.h).
 #pragma once
 #include "dataset/data.h"
 

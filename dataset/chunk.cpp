@@ -1,5 +1,5 @@
 // The data chunk: writing a data set out and reading one back with every
-// check (the layout is in data/data_set.h).
+// check (the layout is in dataset/data_set.h).
 #include "dataset/data_set.h"
 
 #include <algorithm>

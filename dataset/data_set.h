@@ -2,7 +2,7 @@
 // the music (palettes, fonts, menu labels and what each row opens, pictures,
 // texts, captions, photo lists, console texts) plus the report's title, and
 // its stored form, the data chunk that follows the photo records in a
-// report.vlt. The built-in set is one instance (data/program_set.h); a report
+// report.vlt. The built-in set is one instance (dataset/install.h); a report
 // of one's own is another, built by vlt from a report folder.
 //
 // The chunk, all numbers little-endian:
@@ -71,7 +71,7 @@ struct MenuRow {
 };
 
 // Sizes of the pieces and the room the program has for the variable ones,
-// as its data segment (data/data.h) holds them.
+// as its data segment (dataset/data.h) holds them.
 namespace limits {
 constexpr int Palette = Palette16Size;
 constexpr int GlyphFont = GlyphCount * GlyphHeight;

@@ -252,7 +252,7 @@ data::DataSet readFolder(const std::filesystem::path& dir, Report& report,
                          const data::DataSet* fallback = nullptr,
                          std::vector<PhotoSource>* photos = nullptr);
 
-// The C++ source that defines the pieces declared in data/data.h.
+// The C++ source that defines the pieces declared in dataset/data.h.
 std::string generateCpp(const DataSet& set);
 
 } // namespace dataset

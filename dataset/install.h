@@ -1,5 +1,5 @@
 // The program's data set as the loader sees it: the built-in set as a data
-// set in memory, and filling the program's arrays (data/data.h) from a set.
+// set in memory, and filling the program's arrays (dataset/data.h) from a set.
 // Until the loader fills them they hold the built-in set.
 #pragma once
 #include "dataset/data_set.h"

@@ -1,5 +1,5 @@
 // The layer rule, checked on the sources: the program (shell/, photo/,
-// textpages/) talks only to platform/ and to its data set in data/;
+// textpages/) talks only to platform/ and to its data set in dataset/;
 // platform/ knows nothing of the program, the data set or a host; the host
 // knows the platform and the data set, and of the program only its entry
 // header. Any of them may use the small libraries in lib/, which stand on
@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"PlatformBesideItself", "platform/vga.cpp", "#include \"vga_model.h\"", false},
         IncludeCase{"PlatformOfTheProgram", "platform/vga.cpp", "#include \"shell/shell.h\"", true},
         IncludeCase{"PlatformOfTheHost", "platform/vga.cpp", "#include \"host/options.h\"", true},
-        IncludeCase{"PlatformOfTheDataSet", "platform/dos.cpp", "#include \"dataset/data.h\"", true},
+        IncludeCase{"PlatformOfTheDataSet", "platform/dos.cpp", "#include \"dataset/data.h\"",
+                    true},
         IncludeCase{"PlatformOfSdl", "platform/vga.cpp", "#include <SDL.h>", true},
         IncludeCase{"ProgramOfThePlatform", "shell/menu.cpp", "#include \"platform/vga.h\"", false},
         IncludeCase{"ProgramOfItsData", "photo/photo.cpp", "#include \"dataset/data.h\"", false},
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"HostOfTheMusicPlayer", "host/window.cpp", "#include <xmp.h>", true},
         IncludeCase{"HostOfALibrary", "host/window.cpp", "#include \"lib/png_io.h\"", false},
         IncludeCase{"LibraryOfTheHost", "lib/png_io.cpp", "#include \"host/options.h\"", true},
-        IncludeCase{"DataOfThePlatform", "dataset/tables.cpp", "#include \"platform/vga.h\"", true}),
+        IncludeCase{"DataOfThePlatform", "dataset/tables.cpp", "#include \"platform/vga.h\"",
+                    true}),
     [](const ::testing::TestParamInfo<IncludeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
