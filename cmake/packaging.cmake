@@ -132,11 +132,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The long description; CPack puts the summary above it as the first line.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Vellorum is a port of a keyboard-driven DOS photo report of the fictional
-demo-party weekend VORN / QUARTINE 1995: a main menu on a 640x480
-sixteen-colour screen, slide shows with mosaic dissolves and colour fades on
-a 320x240 256-colour screen, text pages with a turning wireframe cube, and
-MOD music. It runs on a small stand-in PC of its own, in an SDL2 window with
-sound or headless. The package includes a sample report and tune, and vlt,
-a tool that builds photo files from your own pictures.")
+  "Vellorum is a keyboard-driven photo report of the fictional demo-party
+weekend VORN / QUARTINE 1995, written as a DOS program of its time for a
+small stand-in PC of its own: a main menu on a 640x480 sixteen-colour
+screen, slide shows with mosaic dissolves and colour fades on a 320x240
+256-colour screen, text pages with a turning wireframe cube, and MOD music.
+It runs in an SDL2 window with sound or headless. The package includes a
+sample report and tune, and vlt, a tool that builds photo files from your
+own pictures.")
 include(CPack)

@@ -2,8 +2,8 @@
 // text the program shows, in the sizes and layouts the program relies on.
 // These are the program's data segment: the loader fills them before the
 // program is loaded, from the data chunk of the report or with the built-in
-// set (data/builtin.h, packed from the editable sources in data/); the
-// program only reads them. The small fixed tables are in data/tables.h.
+// set (dataset/builtin.h, packed from the editable sources in data/); the
+// program only reads them. The small fixed tables are in dataset/tables.h.
 #pragma once
 #include <cstdint>
 

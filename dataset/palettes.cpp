@@ -1,5 +1,5 @@
-// The two sixteen-colour palettes, in 6-bit DAC levels. The data-set library links
-// this file too, to tell the artist when a picture's own PNG palette shows
+// The two sixteen-colour palettes, in 6-bit DAC levels. The folder reader uses
+// them too, to tell the artist when a picture's own PNG palette shows
 // other colours than the program will.
 #include "dataset/builtin.h"
 

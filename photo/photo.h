@@ -36,7 +36,7 @@ void setPhotoPalette();
 
 // Caption strip
 // The caption block as the program holds it: a copy of data::CaptionBlockImage
-// made at load, its pieces reached by the offsets in data/data.h.
+// made at load, its pieces reached by the offsets in dataset/data.h.
 extern uint8_t captionBlock[data::CaptionBlockSize];
 void composeCaption(uint16_t index);
 void drawCaptionGlyph(const uint8_t* glyph, uint8_t* destination);

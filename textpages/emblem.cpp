@@ -63,7 +63,7 @@ void projectEmblem(uint8_t a, uint8_t b, uint8_t c, EmblemPoint points[8]) {
         const int16_t y = data::EmblemVertices[i][1];
         const int16_t z = data::EmblemVertices[i][2];
         // Every product and sum stays within 16 bits for this model; the
-        // casts keep the 16-bit results the original arithmetic gives.
+        // casts keep the results a 16-bit register would hold.
         const auto x1 = static_cast<int16_t>((x * cA - y * sA) >> 7);
         const auto y1 = static_cast<int16_t>((x * sA + y * cA) >> 7);
         const auto bigX = static_cast<int16_t>(x1 * cB - z * sB);

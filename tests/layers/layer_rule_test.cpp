@@ -1,5 +1,5 @@
 // The layer rule, checked on the sources: the program (shell/, photo/,
-// textpages/) talks only to platform/ and to its data set in data/;
+// textpages/) talks only to platform/ and to its data set in dataset/;
 // platform/ knows nothing of the program, the data set or a host; the host
 // knows the platform and the data set, and of the program only its entry
 // header. Any of them may use the small libraries in lib/, which stand on

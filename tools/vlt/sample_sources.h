@@ -1,4 +1,4 @@
-// The sample report's sources (data/ without its code), built into vlt for
+// The sample report's sources (every file of data/), built into vlt for
 // `vlt new`.
 #pragma once
 #include <cstddef>
