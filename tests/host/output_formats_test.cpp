@@ -38,6 +38,11 @@ TEST(ConsoleText, BoxAndBlockCharactersBecomeUtf8) {
         {{0x81, 0xE1, 0xF8}, "\u00FC\u00DF\u00B0"},
         {{'a', '\r', '\n', 'b', '\r', '\n'}, "a\nb\n"},
         {{'a', '\r', 'b'}, "a\rb"},
+        // Control bytes as the text screen shows them, never as codes.
+        {{0x1B, '[', '2', 'J'}, "\u2190[2J"},
+        {{0x1B, ']', '0', ';', 'x', 0x07}, "\u2190]0;x"},
+        {{0x01, 0x7F, 0x08, 0x00}, "\u263A\u2302 "},
+        {{'a', 'b', '\t', 'c', '\r', '\n', '\t', 'd'}, "ab      c\n        d"},
     };
     for (const auto& [bytes, utf8] : cases) {
         Cp437ToUtf8 converter;

@@ -52,6 +52,14 @@ TEST(ReportChunk, AChunkTheProgramCannotUseEndsTheStartBeforeAnyScreen) {
              return reportWith(dataset::encodeChunk(set));
          },
          0, "photo list 3 names photo 74, the file holds 73"},
+        {"terminal codes in the credits",
+         [] {
+             dataset::DataSet set = dataset::builtinDataSet();
+             const std::string codes = "\x1B]0;owned\x07\x1B[2J\r\n$";
+             set.exitScreen.assign(codes.begin(), codes.end());
+             return reportWith(dataset::encodeChunk(set));
+         },
+         0, "the credits screen holds byte 0x1B, a control code"},
         {"fewer records than it counts",
          [&] {
              Bytes file = reportWith(good);
@@ -80,6 +88,34 @@ TEST(ReportChunk, AChunkTheProgramCannotUseEndsTheStartBeforeAnyScreen) {
         }
         EXPECT_TRUE(fs::is_empty(frames)) << "a frame was shown";
         EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+}
+
+// What reaches the terminal is the text screen's characters and line ends:
+// no control byte and no C1 code, whatever the credits hold.
+TEST(ReportChunk, NoControlCodeReachesTheTerminal) {
+    dataset::DataSet set = dataset::builtinDataSet();
+    // Every character a chunk's screen may hold: the printable ASCII but
+    // the "$", and 80h..FFh, where C1 codes would be in another code page.
+    std::string all;
+    for (int c = 0x20; c < 0x100; ++c)
+        if (c != '$' && c != 0x7F) all += static_cast<char>(c);
+    std::string screen;
+    for (size_t at = 0; at < all.size(); at += 70)
+        screen += all.substr(at, 70) + "\r\n";
+    screen += "\r\n\r\n$";
+    set.exitScreen.assign(screen.begin(), screen.end());
+    ScratchDirectory dir;
+    writeFile(dir / "report.vlt", reportWith(dataset::encodeChunk(set)));
+    const Outcome o = runVellorum(dir.path(), "1 wait:30 Esc wait:300");
+    ASSERT_EQ(o.status, 0) << o;
+    ASSERT_NE(o.out.find("\u2591\u2592\u2593"), std::string::npos) << o.out;
+    for (size_t i = 0; i < o.out.size(); ++i) {
+        const auto c = static_cast<uint8_t>(o.out[i]);
+        EXPECT_TRUE(c >= 0x20 || c == '\n') << "byte " << int(c) << " at " << i;
+        if (c == 0xC2 && i + 1 < o.out.size()) {
+            EXPECT_FALSE(static_cast<uint8_t>(o.out[i + 1]) < 0xA0) << "a C1 code at " << i;
+        }
     }
 }
 
