@@ -97,8 +97,9 @@ void runFrames(benchmark::State& state, void (*load)(), void (*entry)(), const c
         config.currentDirectory = options.directory;
         config.renderSound = false;
         platform::Machine machine(host, config);
+        platform::ProgramFunctions program(load, entry);
         auto start = std::chrono::steady_clock::now();
-        int status = machine.run(load, entry);
+        int status = machine.run(program);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != host::ExitStopped || host.stats().framesEmulated != frames) {
             state.SkipWithError("the run did not last the frames asked for");

@@ -62,7 +62,8 @@ void BM_MusicRender(benchmark::State& state) {
     config.currentDirectory = VELLORUM_SAMPLE_DIR;
     config.programBytes = programImageBytes;
     platform::Machine machine(host, config);
-    machine.run(nullptr, startSampleModule);
+    platform::ProgramFunctions program(nullptr, startSampleModule);
+    machine.run(program);
     if (!machine.musicCard().playing()) {
         state.SkipWithError("the sample module did not load (build the sample_module target)");
         return;

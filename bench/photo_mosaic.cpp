@@ -40,7 +40,8 @@ template <void (*Body)()> void runOnMachine(benchmark::State& state, const std::
     config.currentDirectory = dir;
     auto machine = std::make_unique<platform::Machine>(host, config);
     activeState = &state;
-    machine->run(loadProgram, Body);
+    platform::ProgramFunctions program(loadProgram, Body);
+    machine->run(program);
 }
 
 void frameLoop() {

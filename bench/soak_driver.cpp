@@ -241,7 +241,8 @@ int soak(uint64_t targetFrames, uint32_t seed, const fs::path& sampleDir) {
             fail("bad script: %s", parseError.c_str());
         host.startRun(options);
         const uint64_t before = host.frames;
-        const int status = machine.run(loadProgram, programEntry);
+        platform::ProgramFunctions program(loadProgram, programEntry);
+        const int status = machine.run(program);
         ++runs;
         if (status == 0)
             ++exits;

@@ -80,7 +80,8 @@ void runTour(benchmark::State& state, const char* prompt, bool withSound) {
         const auto wallBefore = std::chrono::steady_clock::now();
         {
             platform::Machine machine(host, config);
-            status = machine.run(loadProgram, programEntry);
+            platform::ProgramFunctions program(loadProgram, programEntry);
+            status = machine.run(program);
         }
         cpu += cpuSeconds() - cpuBefore;
         wall +=
@@ -126,7 +127,8 @@ void BM_StartToFirstPicture(benchmark::State& state) {
         config.programBytes = programImageBytes;
         config.currentDirectory = VELLORUM_SAMPLE_DIR;
         platform::Machine machine(*host, config);
-        machine.run(loadProgram, programEntry);
+        platform::ProgramFunctions program(loadProgram, programEntry);
+        machine.run(program);
         benchmark::DoNotOptimize(host->picture.pixels[0]);
     }
 }

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile("amu-liz.mod", data, size);
     host.retraces = 0;
     loadedAtAll = false;
-    fuzz::machine(host).run(nullptr, loadAndPlay);
+    platform::ProgramFunctions program(nullptr, loadAndPlay);
+    fuzz::machine(host).run(program);
     // Nothing the kind check refuses gets loaded.
     if (loadedAtAll) FUZZ_CHECK(layout.valid && size >= layout.fileBytes);
     return 0;

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t bytes) {
 
     host.retraces = 0;
     photosLoaded = 0;
-    const int status = fuzz::machine(host).run(loadProgram, showList);
+    platform::ProgramFunctions program(loadProgram, showList);
+    const int status = fuzz::machine(host).run(program);
     FUZZ_CHECK(status == 0); // the whole list, or the shutdown: never the host's limit
     // A photo loads exactly when its whole record is in the file.
     const uint8_t* list = listStart(listNumber);

@@ -170,7 +170,8 @@ int runHeadless(const Options& options, const ProgramEntryPoints& program) {
     int status = 0;
     {
         platform::Machine machine(host, config);
-        status = machine.run(program.load, program.entry);
+        platform::ProgramFunctions functions(program.load, program.entry);
+        status = machine.run(functions);
         if (!host.recordEnd(machine, error)) {
             hostMessage("%s", error.c_str());
             if (status == 0) status = ExitHostFailed;

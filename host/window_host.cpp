@@ -46,19 +46,29 @@ constexpr int BaseHeight = 480;
 // starts afresh rather than rushing to catch up.
 constexpr int64_t RebaseAfterNanoseconds = 100'000'000;
 
-// The entry that Machine::run calls in the window host: the program's own,
-// then, once the program has ended, the final screen kept on show.
-WindowHost* lingeringHost = nullptr;
-void (*programEntryPoint)() = nullptr;
+// The program as the window runs it: its own entry, then, once the program
+// has ended, the final screen kept on show.
+class RunThenLinger final : public platform::Program {
+  public:
+    RunThenLinger(const ProgramEntryPoints& program, WindowHost& host)
+        : program_(program), host_(host) {}
 
-void entryThenLinger() {
-    try {
-        programEntryPoint();
-    } catch (const platform::ProgramExit& exit) {
-        lingeringHost->lingerAfterExit(exit.status);
-        throw;
+    void load() override {
+        if (program_.load) program_.load();
     }
-}
+    void entry() override {
+        try {
+            if (program_.entry) program_.entry();
+        } catch (const platform::ProgramExit& exit) {
+            host_.lingerAfterExit(exit.status);
+            throw;
+        }
+    }
+
+  private:
+    const ProgramEntryPoints& program_;
+    WindowHost& host_;
+};
 
 // ALSA reports a missing sound card in several lines of its own on standard
 // error before SDL gives up on it; the host says what matters in one line, so
@@ -677,10 +687,8 @@ int runWindow(const Options& options, const ProgramEntryPoints& program, const s
     {
         platform::Machine machine(host, config);
         host.attach(&machine);
-        lingeringHost = &host;
-        programEntryPoint = program.entry;
-        status = machine.run(program.load, entryThenLinger);
-        lingeringHost = nullptr;
+        RunThenLinger lingering(program, host);
+        status = machine.run(lingering);
         host.close();
     }
     host.flushConsole();

@@ -45,12 +45,12 @@ void Machine::powerOn() {
     music_->reset();
 }
 
-int Machine::run(void (*load)(), void (*entry)()) {
+int Machine::run(Program& program) {
     makeCurrent();
     powerOn();
     try {
-        if (load) load();
-        if (entry) entry();
+        program.load();
+        program.entry();
     } catch (const ProgramExit& exit) {
         return exit.status;
     }

@@ -62,6 +62,37 @@ class Host {
     virtual void onDiagnostic(const char* line) = 0;
 };
 
+// The program a machine runs, as Machine::run starts it. A host that does
+// more around the program's own entry (keeping the last screen on show, say)
+// keeps what it needs for that in the object.
+class Program {
+  public:
+    virtual ~Program() = default;
+    // Sets the program's variables to their initial values, as loading it
+    // from disk does.
+    virtual void load() = 0;
+    // Start-up onwards. Returning ends the run as INT 20h does; the program
+    // may also end through dos::terminate, and the host through Machine::stop.
+    virtual void entry() = 0;
+};
+
+// A program given as two plain functions, for a caller that keeps nothing
+// else; nullptr for either does nothing.
+class ProgramFunctions final : public Program {
+  public:
+    ProgramFunctions(void (*load)(), void (*entry)()) : load_(load), entry_(entry) {}
+    void load() override {
+        if (load_) load_();
+    }
+    void entry() override {
+        if (entry_) entry_();
+    }
+
+  private:
+    void (*load_)();
+    void (*entry_)();
+};
+
 class Vga;
 class Keyboard;
 class Bios;
@@ -75,10 +106,9 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Powers on, loads the program (`load` sets its variables to their initial
-    // values), runs `entry` until the program terminates or the host stops the
-    // run, and returns the exit status.
-    int run(void (*load)(), void (*entry)());
+    // Powers on, loads the program, runs its entry until the program
+    // terminates or the host stops the run, and returns the exit status.
+    int run(Program& program);
 
     // From a host callback: ends the run at once with that status.
     [[noreturn]] void stop(int exitStatus);
@@ -109,8 +139,8 @@ class Machine {
     MusicCard& musicCard() { return *music_; }
 
     // For a host that keeps the last screen on show once the program has
-    // ended (called from within the entry that run() started): lets virtual
-    // time run to the start of the next vertical retrace.
+    // ended (called from within the entry of the Program that run() started):
+    // lets virtual time run to the start of the next vertical retrace.
     void runToNextRetrace();
 
     // Called by the platform when it lets time run (internal).

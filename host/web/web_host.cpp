@@ -69,6 +69,9 @@ EM_ASYNC_JS(double, sleepUntilOrKey, (double when), {
 namespace host {
 namespace {
 
+// What the page's exports at the end of this file reach: the page calls
+// them with their own arguments alone, and the figures and the page's sound
+// output outlast each run's WebHost.
 WebStats stats;
 
 // Keys the page typed, taken by the machine at its next retrace. Sixteen

@@ -30,27 +30,37 @@ EM_JS(void, pageReport, (const char* title, const char* refusal), {
 
 namespace {
 
+// The page's request for a run. The page sets it through vellorum_start, an
+// export it calls with nothing but the two strings, so it lives here.
 bool pending = false;
 std::string pendingDirectory;
 host::KeyScript pendingScript;
 
-host::WebHost* lingeringHost = nullptr;
-platform::Machine* lingeringMachine = nullptr;
+// The program as the page runs it: its own entry, then its last screen kept
+// on show (the machine runs on, its cursor blinking) until the page asks for
+// another run, which ends this one at a retrace.
+class RunThenLinger final : public platform::Program {
+  public:
+    RunThenLinger(host::WebHost& host, platform::Machine& machine)
+        : host_(host), machine_(machine) {}
 
-// The entry that Machine::run calls: the program's own, then its last screen
-// kept on show (the machine runs on, its cursor blinking) until the page
-// asks for another run, which ends this one at a retrace.
-void entryThenLinger() {
-    try {
-        programEntry();
-    } catch (const platform::ProgramExit& exit) {
-        if (pending) throw;
-        lingeringHost->flushConsole();
-        pageEnded(exit.status);
-        for (;;)
-            lingeringMachine->runToNextRetrace();
+    void load() override { loadProgram(); }
+    void entry() override {
+        try {
+            programEntry();
+        } catch (const platform::ProgramExit& exit) {
+            if (pending) throw;
+            host_.flushConsole();
+            pageEnded(exit.status);
+            for (;;)
+                machine_.runToNextRetrace();
+        }
     }
-}
+
+  private:
+    host::WebHost& host_;
+    platform::Machine& machine_;
+};
 
 } // namespace
 
@@ -122,11 +132,8 @@ int main() {
         int status = 0;
         {
             platform::Machine machine(webHost, config);
-            lingeringHost = &webHost;
-            lingeringMachine = &machine;
-            status = machine.run(loadProgram, entryThenLinger);
-            lingeringHost = nullptr;
-            lingeringMachine = nullptr;
+            RunThenLinger lingering(webHost, machine);
+            status = machine.run(lingering);
         }
         webHost.flushConsole();
         if (!pending) pageEnded(status);

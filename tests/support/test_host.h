@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bios.h"
@@ -105,22 +106,25 @@ class TestHost : public platform::Host {
     void onDiagnostic(const char* line) override { diagnostics.emplace_back(line); }
 };
 
-namespace detail {
-inline std::function<void()>& programBody() {
-    static std::function<void()> body;
-    return body;
-}
-} // namespace detail
-
 // Runs `body` as the program (Machine::run with `load` first, if given) and
 // returns the exit status: dos::terminate's code, the host's stop status, or
 // 0 when the body returns.
 inline int runProgram(platform::Machine& machine, std::function<void()> body,
                       void (*load)() = nullptr) {
-    detail::programBody() = std::move(body);
-    const int status = machine.run(load, [] { detail::programBody()(); });
-    detail::programBody() = nullptr;
-    return status;
+    class Body final : public platform::Program {
+      public:
+        Body(std::function<void()> body, void (*load)()) : body_(std::move(body)), load_(load) {}
+        void load() override {
+            if (load_) load_();
+        }
+        void entry() override { body_(); }
+
+      private:
+        std::function<void()> body_;
+        void (*load_)();
+    };
+    Body program(std::move(body), load);
+    return machine.run(program);
 }
 
 // The values written to one port, in order, from a port log.

@@ -92,7 +92,8 @@ std::vector<uint64_t> tourDigests(const std::string& directory) {
     int status = -1;
     {
         platform::Machine machine(host, config);
-        status = machine.run(loadProgram, programEntry);
+        platform::ProgramFunctions program(loadProgram, programEntry);
+        status = machine.run(program);
     }
     EXPECT_EQ(status, 0);
     return host.digests;

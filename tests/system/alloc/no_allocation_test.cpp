@@ -160,7 +160,8 @@ TEST(HeapAllocation, NoneFromTheFirstMenuFrameToTheExitOfAFullTour) {
     int status = -1;
     {
         platform::Machine machine(host, config);
-        status = machine.run(loadProgram, programEntry);
+        platform::ProgramFunctions program(loadProgram, programEntry);
+        status = machine.run(program);
     }
     counting = false;
     ASSERT_EQ(status, 0);
