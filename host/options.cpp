@@ -1,10 +1,14 @@
 #include "host/options.h"
+#include "lib/command_line.h"
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace host {
@@ -46,128 +50,163 @@ bool parseGusPort(std::string text, int& port) {
     return true;
 }
 
+// vellorum's options in the order --help lists them. The handlers fill
+// `options` and note in `headlessOnly` each option given that means nothing
+// in a window.
+std::vector<commandline::Option> optionTable(Options& options,
+                                             std::vector<std::string>& headlessOnly) {
+    using commandline::sets;
+    using commandline::Use;
+    auto bad = [](const Use& use, const std::string& what) {
+        return "bad value '" + use.value + "' for " + use.option + ": " + what;
+    };
+    // The script itself, unless told to read a file: a file that happens to
+    // be called "Enter" must not change a run.
+    auto keys = [&options, bad](const Use& use) {
+        const bool fromFile = use.option == "--keys-file" || use.value.starts_with("@");
+        std::string text, error;
+        if (fromFile) {
+            const std::string file = use.option == "--keys-file" ? use.value : use.value.substr(1);
+            if (file.empty()) return bad(use, "a file name is needed, or - for standard input");
+            if (!readKeyScriptFile(file, text, error)) return error;
+        }
+        if (!parseKeyScript(fromFile ? std::string_view(text) : std::string_view(use.value),
+                            options.script, error))
+            return error;
+        return std::string();
+    };
+    auto path = [bad](std::string& target, const char* needed) {
+        return [&target, bad, needed](const Use& use) {
+            if (use.value.empty()) return bad(use, needed);
+            target = use.value;
+            return std::string();
+        };
+    };
+    auto number = [bad](auto& target, uint64_t least, uint64_t most, const char* range) {
+        return [&target, least, most, range, bad](const Use& use) {
+            uint64_t value = 0;
+            if (!parseUnsigned(use.value, value) || value < least || value > most)
+                return bad(use, range);
+            target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+            return std::string();
+        };
+    };
+    // Notes each use taken as one that means nothing in a window.
+    auto headless = [&headlessOnly](commandline::Handler handle) -> commandline::Handler {
+        return [&headlessOnly, handle](const Use& use) {
+            std::string refusal = handle(use);
+            if (refusal.empty()) headlessOnly.push_back(use.option);
+            return refusal;
+        };
+    };
+    return {
+        {.name = "--headless",
+         .help = "no window and no sound device; time runs as fast as it can",
+         .handle = sets(options.headless)},
+        {.name = "--keys",
+         .value = "TOKENS",
+         .help = "headless: the keys to type, as a key script",
+         .handle = headless(keys)},
+        {.name = "--keys-file",
+         .value = "FILE",
+         .help =
+             "headless: the key script in FILE (- for standard input); --keys @FILE is the same",
+         .handle = headless(keys)},
+        {.name = "--frames",
+         .value = "DIR",
+         .help = "headless: write every frame as DIR/NNNNNN.png",
+         .handle = headless(path(options.framesDir, "a folder is needed"))},
+        {.name = "--shots",
+         .value = "DIR",
+         .help = "headless: where shot:NAME writes (default: the --frames folder, else the "
+                 "current one)",
+         .handle = headless(path(options.shotsDir, "a folder is needed"))},
+        {.name = "--wav",
+         .value = "FILE",
+         .help = "headless: write the sound, 44100 Hz 16-bit stereo",
+         .handle = headless(path(options.wavPath, "a file name is needed"))},
+        {.name = "--max-frames",
+         .value = "N",
+         .help = "headless: stop after N frames",
+         .handle = headless(
+             number(options.maxFrames, 1, UINT64_MAX, "a number of frames from 1 is needed"))},
+        {.name = "--frame-times",
+         .value = "FILE",
+         .help = "headless: write \"FRAME PICOSECONDS\" a line, each frame's start in virtual "
+                 "time, and \"end PICOSECONDS\" last",
+         .handle = headless(path(options.frameTimesPath, "a file name is needed"))},
+        {.name = "--end-shot",
+         .value = "FILE",
+         .help = "headless: when the run ends, write the picture left on the screen (the exit "
+                 "screen) as FILE",
+         .handle = headless(path(options.endShotPath, "a file name is needed"))},
+        {.name = "--gus-port",
+         .value = "PORT",
+         .help = "where the sound card answers: any, or 220..290 (hex)",
+         .handle =
+             [&options, bad](const Use& use) {
+                 if (!parseGusPort(use.value, options.gusPort))
+                     return bad(use, "any, or 220 to 290 (hex, in steps of 10)");
+                 return std::string();
+             }},
+        {.name = "--no-sound",
+         .help = "window: open no sound device",
+         .handle = sets(options.noSound)},
+        {.name = "--fullscreen",
+         .help = "window: start in full screen",
+         .handle = sets(options.fullscreen)},
+        {.name = "--scale",
+         .value = "N",
+         .help = "window: start at N times 640x480 (at most what the desktop holds)",
+         .handle = number(options.scale, 1, 8, "1 to 8")},
+        {.name = "--volume",
+         .value = "N",
+         .help = "window: the sound's level, 0 to 100 (default 100)",
+         .handle = number(options.volume, 0, 100, "0 to 100")},
+        {.name = "--fit",
+         .value = "whole|smooth",
+         .help = "window: the picture at whole multiples of 640x480 with borders (the "
+                 "default), or as large as fits at 4:3",
+         .handle =
+             [&options, bad](const Use& use) {
+                 if (use.value != "whole" && use.value != "smooth")
+                     return bad(use, "whole or smooth");
+                 options.smooth = use.value == "smooth";
+                 return std::string();
+             }},
+        {.letter = "-C",
+         .value = "DIR",
+         .help = "run the program with DIR as its current folder",
+         .handle =
+             [&options](const Use& use) {
+                 if (const std::string why = unusableFolder(use.value); !why.empty())
+                     return use.option + " " + use.value + ": " + why;
+                 options.directory = use.value;
+                 return std::string();
+             }},
+        {.name = "--stats",
+         .help = "at the end, print frame and timing figures",
+         .handle = sets(options.stats)},
+        {.name = "--help",
+         .letter = "-h",
+         .help = "print this help and exit",
+         .handle = sets(options.help)},
+        {.name = "--version",
+         .help = "print the version and exit",
+         .handle = sets(options.version)},
+    };
+}
+
 } // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
-    std::vector<std::string> headlessOnly; // given, but meaningless in a window
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string option = args[i];
-        std::string value;
-        bool hasInlineValue = false;
-        if (option.starts_with("--")) {
-            size_t equals = option.find('=');
-            if (equals != std::string::npos) {
-                value = option.substr(equals + 1);
-                option.resize(equals);
-                hasInlineValue = true;
-            }
-        }
-        auto takeValue = [&]() -> bool {
-            if (hasInlineValue) return true;
-            if (i + 1 >= args.size()) {
-                error = option + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        auto bad = [&](const std::string& what) {
-            error = "bad value '" + value + "' for " + option + ": " + what;
-            return false;
-        };
-        auto noValue = [&]() {
-            if (!hasInlineValue) return true;
-            error = option + " takes no value";
-            return false;
-        };
-
-        if (option == "--headless") {
-            if (!noValue()) return false;
-            options.headless = true;
-        } else if (option == "--keys" || option == "--keys-file") {
-            // The tokens themselves, unless told to read a file: a file
-            // that happens to be called "Enter" must not change a run.
-            if (!takeValue()) return false;
-            const bool fromFile = option == "--keys-file" || value.starts_with("@");
-            std::string text;
-            if (fromFile) {
-                const std::string file = option == "--keys-file" ? value : value.substr(1);
-                if (file.empty()) return bad("a file name is needed, or - for standard input");
-                if (!readKeyScriptFile(file, text, error)) return false;
-            }
-            if (!parseKeyScript(fromFile ? std::string_view(text) : std::string_view(value),
-                                options.script, error))
-                return false;
-            headlessOnly.push_back(option);
-        } else if (option == "--frames" || option == "--shots") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a folder is needed");
-            (option == "--frames" ? options.framesDir : options.shotsDir) = value;
-            headlessOnly.push_back(option);
-        } else if (option == "--wav") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a file name is needed");
-            options.wavPath = value;
-            headlessOnly.push_back(option);
-        } else if (option == "--frame-times") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a file name is needed");
-            options.frameTimesPath = value;
-            headlessOnly.push_back(option);
-        } else if (option == "--end-shot") {
-            if (!takeValue()) return false;
-            if (value.empty()) return bad("a file name is needed");
-            options.endShotPath = value;
-            headlessOnly.push_back(option);
-        } else if (option == "--max-frames") {
-            if (!takeValue()) return false;
-            uint64_t frames = 0;
-            if (!parseUnsigned(value, frames) || frames == 0)
-                return bad("a number of frames from 1 is needed");
-            options.maxFrames = frames;
-            headlessOnly.push_back(option);
-        } else if (option == "--gus-port") {
-            if (!takeValue()) return false;
-            if (!parseGusPort(value, options.gusPort))
-                return bad("any, or 220 to 290 (hex, in steps of 10)");
-        } else if (option == "--no-sound") {
-            if (!noValue()) return false;
-            options.noSound = true;
-        } else if (option == "--fullscreen") {
-            if (!noValue()) return false;
-            options.fullscreen = true;
-        } else if (option == "--scale") {
-            if (!takeValue()) return false;
-            uint64_t scale = 0;
-            if (!parseUnsigned(value, scale) || scale < 1 || scale > 8) return bad("1 to 8");
-            options.scale = static_cast<int>(scale);
-        } else if (option == "--fit") {
-            if (!takeValue()) return false;
-            if (value != "whole" && value != "smooth") return bad("whole or smooth");
-            options.smooth = value == "smooth";
-        } else if (option == "--volume") {
-            if (!takeValue()) return false;
-            uint64_t volume = 0;
-            if (!parseUnsigned(value, volume) || volume > 100) return bad("0 to 100");
-            options.volume = static_cast<int>(volume);
-        } else if (option == "-C") {
-            if (!takeValue()) return false;
-            if (const std::string why = unusableFolder(value); !why.empty()) {
-                error = "-C " + value + ": " + why;
-                return false;
-            }
-            options.directory = value;
-        } else if (option == "--stats") {
-            if (!noValue()) return false;
-            options.stats = true;
-        } else if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--version") {
-            options.version = true;
-        } else {
-            error = "unknown option '" + args[i] + "' (try --help)";
-            return false;
-        }
+    std::vector<std::string> headlessOnly;
+    const std::vector<commandline::Option> table = optionTable(options, headlessOnly);
+    if (const auto problem =
+            commandline::parse(table, std::span(args).subspan(std::min<size_t>(args.size(), 1)))) {
+        error = commandline::describe(*problem);
+        if (problem->kind == commandline::Problem::UnknownOption) error += " (try --help)";
+        return false;
     }
     if (options.help || options.version) return true;
     if (!options.headless && !headlessOnly.empty()) {
@@ -178,6 +217,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
 }
 
 std::string usageText() {
+    Options unused;
+    std::vector<std::string> unusedNotes;
     return R"(Usage: vellorum [OPTIONS]
 A photo report of a demo-party weekend, on a stand-in PC of its own.
 
@@ -187,31 +228,8 @@ the current folder, Pause stops and goes on, F8 turns the sound off and on,
 F9 and F10 (or the keyboard's volume keys) turn it down and up, F7 switches
 between the two ways of --fit.
 
-  --headless          no window and no sound device; time runs as fast as it can
-  --keys TOKENS       headless: the keys to type, as a key script
-  --keys-file FILE    headless: the key script in FILE (- for standard input);
-                      --keys @FILE is the same
-  --frames DIR        headless: write every frame as DIR/NNNNNN.png
-  --shots DIR         headless: where shot:NAME writes (default: the --frames
-                      folder, else the current one)
-  --wav FILE          headless: write the sound, 44100 Hz 16-bit stereo
-  --max-frames N      headless: stop after N frames
-  --frame-times FILE  headless: write "FRAME PICOSECONDS" a line, each frame's
-                      start in virtual time, and "end PICOSECONDS" last
-  --end-shot FILE     headless: when the run ends, write the picture left on
-                      the screen (the exit screen) as FILE
-  --gus-port PORT     where the sound card answers: any, or 220..290 (hex)
-  --no-sound          window: open no sound device
-  --fullscreen        window: start in full screen
-  --scale N           window: start at N times 640x480 (at most what the
-                      desktop holds)
-  --volume N          window: the sound's level, 0 to 100 (default 100)
-  --fit whole|smooth  window: the picture at whole multiples of 640x480 with
-                      borders (the default), or as large as fits at 4:3
-  -C DIR              run the program with DIR as its current folder
-  --stats             at the end, print frame and timing figures
-  --help, --version
-
+)" + commandline::usage(optionTable(unused, unusedNotes)) +
+           R"(
 Key script: tokens separated by white space, used in order ('#' starts a
 comment up to the line's end), at most 16 MiB.
   KEY          type KEY when the program next looks for a key and none waits

@@ -1,6 +1,7 @@
 // vlt: the photo file tool. Looks into, checks, unpacks and packs the
 // photo file that the slide shows read.
 #include "dataset/install.h"
+#include "lib/command_line.h"
 #include "vlt/folder_output.h"
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
@@ -91,17 +92,9 @@ texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
 console/ and strip_colours.txt; what it leaves out is the sample's. build
 reports every fault as FILE:LINE: what is wrong, and writes nothing when
 there is one. See vlt(1), REPORT FOLDERS.
+)";
 
-pack options:
-  -o, --output FILE      the photo file to write (required)
-  --fit                  letterbox instead of cropping: show the whole photo
-                         on black
-  --ui-colours FILE      the strip colour scheme: 14 lines "R G B" of 6-bit
-                         values for entries 0..13, '#' starts a comment;
-                         default: the sample file's scheme
-  -q, --quiet            no progress on standard error
-  -j, --jobs N           photos packed at once (default: one per processor)
-
+constexpr const char* ExitStatusText = R"(
 Exit status: 0 success, 1 failure (or problems found by check), 2 usage error,
 130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP (every output left as it was).
 )";
@@ -114,6 +107,98 @@ int usageError(const std::string& message) {
 int fail(const std::string& message) {
     std::cerr << "vlt: " << message << "\n";
     return 1;
+}
+
+using commandline::Option;
+using commandline::Use;
+
+int commandLineError(const std::string& command, const commandline::Problem& problem) {
+    if (problem.kind == commandline::Problem::UnknownOption)
+        return usageError("unknown " + command + " option '" + problem.argument + "'");
+    return usageError(commandline::describe(problem));
+}
+
+Option outputOption(std::string& output, std::string_view help) {
+    return {.name = "--output",
+            .letter = "-o",
+            .value = "FILE",
+            .help = help,
+            .handle = [&output](const Use& use) {
+                if (!output.empty()) return std::string("only one output file");
+                output = use.value;
+                return std::string();
+            }};
+}
+
+Option quietOption(bool& quiet) {
+    return {.name = "--quiet",
+            .letter = "-q",
+            .help = "no progress on standard error",
+            .handle = commandline::sets(quiet)};
+}
+
+Option jobsOption(unsigned& threads) {
+    return {.name = "--jobs",
+            .letter = "-j",
+            .value = "N",
+            .help = "photos packed at once (default: one per processor)",
+            .handle = [&threads](const Use& use) {
+                char* end = nullptr;
+                const long n = std::strtol(use.value.c_str(), &end, 10);
+                if (use.value.empty() || *end || n < 1 || n > 256)
+                    return use.option + " needs a number from 1 to 256";
+                threads = unsigned(n);
+                return std::string();
+            }};
+}
+
+struct PackCommand {
+    vlt::PackOptions options;
+    std::string output;
+    std::string schemeFile;
+    bool quiet = false;
+};
+
+std::vector<Option> packOptions(PackCommand& pack) {
+    return {
+        outputOption(pack.output, "the photo file to write (required)"),
+        {.name = "--fit",
+         .help = "letterbox instead of cropping: show the whole photo on black",
+         .handle =
+             [&pack](const Use&) {
+                 pack.options.framing = vlt::Framing::Fit;
+                 return std::string();
+             }},
+        {.name = "--ui-colours",
+         .value = "FILE",
+         .help = "the strip colour scheme: 14 lines \"R G B\" of 6-bit values for entries "
+                 "0..13, '#' starts a comment; default: the sample file's scheme",
+         .handle =
+             [&pack](const Use& use) {
+                 pack.options.scheme = vlt::readStripScheme(use.value);
+                 pack.schemeFile = use.value;
+                 return std::string();
+             }},
+        quietOption(pack.quiet),
+        jobsOption(pack.options.threads),
+    };
+}
+
+struct BuildCommand {
+    vlt::BuildOptions options;
+    std::string output;
+    bool quiet = false;
+};
+
+std::vector<Option> buildOptions(BuildCommand& build) {
+    return {outputOption(build.output, "the report file to write (required)"),
+            quietOption(build.quiet), jobsOption(build.options.threads)};
+}
+
+std::string helpText() {
+    PackCommand unused;
+    return std::string(HelpText) + "\npack options:\n" + commandline::usage(packOptions(unused)) +
+           ExitStatusText;
 }
 
 int runInfo(const std::vector<std::string>& args) {
@@ -167,19 +252,14 @@ int unpackReport(vlt::PhotoFileReader& reader, const dataset::DataSet& set,
 }
 
 int runUnpack(const std::vector<std::string>& args) {
-    std::vector<std::string> operands;
     bool force = false;
-    bool optionsEnded = false;
-    for (const std::string& a : args) {
-        if (optionsEnded || a.empty() || a[0] != '-' || a == "-")
-            operands.push_back(a);
-        else if (a == "--")
-            optionsEnded = true;
-        else if (a == "-f" || a == "--force")
-            force = true;
-        else
-            return usageError("unknown unpack option '" + a + "'");
-    }
+    const Option table[] = {{.name = "--force",
+                             .letter = "-f",
+                             .help = "replace files in the way",
+                             .handle = commandline::sets(force)}};
+    std::vector<std::string> operands;
+    if (const auto problem = commandline::parse(table, args, &operands))
+        return commandLineError("unpack", *problem);
     if (operands.size() != 2) return usageError("unpack takes FILE and DIR");
     vlt::PhotoFileReader reader(operands[0]);
     const vlt::StoredChunk chunk = vlt::readChunk(reader);
@@ -234,34 +314,17 @@ int runNew(const std::vector<std::string>& args) {
 }
 
 int runBuild(const std::vector<std::string>& args) {
-    vlt::BuildOptions options;
-    std::string dir, output;
-    bool quiet = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--output") {
-            if (i + 1 == args.size()) return usageError(a + " needs a FILE");
-            if (!output.empty()) return usageError("only one output file");
-            output = args[++i];
-        } else if (a == "-q" || a == "--quiet") {
-            quiet = true;
-        } else if (a == "-j" || a == "--jobs") {
-            char* end = nullptr;
-            const long n = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : 0;
-            if (i + 1 == args.size() || *end || n < 1 || n > 256)
-                return usageError(a + " needs a number from 1 to 256");
-            options.threads = unsigned(n);
-            ++i;
-        } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown build option '" + a + "'");
-        } else if (dir.empty()) {
-            dir = a;
-        } else {
-            return usageError("build takes one DIR");
-        }
-    }
-    if (dir.empty()) return usageError("build needs a DIR");
-    if (output.empty()) return usageError("build needs -o FILE");
+    BuildCommand build;
+    std::vector<std::string> operands;
+    if (const auto problem = commandline::parse(buildOptions(build), args, &operands))
+        return commandLineError("build", *problem);
+    if (operands.size() > 1) return usageError("build takes one DIR");
+    if (operands.empty()) return usageError("build needs a DIR");
+    if (build.output.empty()) return usageError("build needs -o FILE");
+    vlt::BuildOptions& options = build.options;
+    const std::string& dir = operands[0];
+    const std::string& output = build.output;
+    const bool quiet = build.quiet;
     // The photos are counted once the folder is read; progress needs a count
     // before, so it is decided on the photos/ folder as it stands.
     std::size_t pictures = 0;
@@ -293,48 +356,17 @@ int runBuild(const std::vector<std::string>& args) {
 }
 
 int runPack(const std::vector<std::string>& args) {
-    vlt::PackOptions options;
-    std::vector<std::filesystem::path> inputs;
-    std::string output;
-    std::string schemeFile;
-    bool quiet = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string* {
-            return i + 1 < args.size() ? &args[++i] : nullptr;
-        };
-        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-            inputs.emplace_back(a);
-        } else if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "-o" || a == "--output") {
-            const std::string* v = value();
-            if (!v) return usageError(a + " needs a FILE");
-            if (!output.empty()) return usageError("only one output file");
-            output = *v;
-        } else if (a == "--fit") {
-            options.framing = vlt::Framing::Fit;
-        } else if (a == "--ui-colours") {
-            const std::string* v = value();
-            if (!v) return usageError(a + " needs a FILE");
-            options.scheme = vlt::readStripScheme(*v);
-            schemeFile = *v;
-        } else if (a == "-q" || a == "--quiet") {
-            quiet = true;
-        } else if (a == "-j" || a == "--jobs") {
-            const std::string* v = value();
-            char* end = nullptr;
-            const long n = v ? std::strtol(v->c_str(), &end, 10) : 0;
-            if (!v || *end || n < 1 || n > 256)
-                return usageError(a + " needs a number from 1 to 256");
-            options.threads = unsigned(n);
-        } else {
-            return usageError("unknown pack option '" + a + "'");
-        }
-    }
-    if (output.empty()) return usageError("pack needs -o FILE");
-    if (inputs.empty()) return usageError("pack needs at least one INPUT");
+    PackCommand pack;
+    std::vector<std::string> operands;
+    if (const auto problem = commandline::parse(packOptions(pack), args, &operands))
+        return commandLineError("pack", *problem);
+    if (pack.output.empty()) return usageError("pack needs -o FILE");
+    if (operands.empty()) return usageError("pack needs at least one INPUT");
+    const std::vector<std::filesystem::path> inputs(operands.begin(), operands.end());
+    const vlt::PackOptions& options = pack.options;
+    const std::string& output = pack.output;
+    const std::string& schemeFile = pack.schemeFile;
+    const bool quiet = pack.quiet;
 
     std::vector<std::filesystem::path> paths = vlt::expandInputs(inputs);
     // Refused before any work is done: an output that is a device, a folder
@@ -391,7 +423,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << HelpText;
+        std::cout << helpText();
         return 0;
     }
     if (command == "--version") {
