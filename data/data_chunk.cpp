@@ -89,7 +89,7 @@ int indexOf(const Tag& tag) {
 }
 
 // Reads the sections into a set; the first fault stops it and is kept.
-// (No exceptions: the web build runs without them.)
+// (A fault is returned, not thrown: a damaged chunk is ordinary input.)
 class Reader {
   public:
     explicit Reader(std::span<const uint8_t> chunk) : chunk_(chunk) {}

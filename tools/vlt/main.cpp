@@ -1,5 +1,6 @@
-// vlt: the photo file tool. Looks into, checks, unpacks and packs the
-// photo file that the slide shows read.
+// vlt: the photo file tool. Looks into (info), checks, unpacks and packs the
+// photo file that the slide shows read; starts a report folder (new) and
+// builds one into a photo file with its data chunk (build).
 #include "data/program_set.h"
 #include "vlt/folder_output.h"
 #include "vlt/image_io.h"

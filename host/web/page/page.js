@@ -359,8 +359,9 @@
 
   // --- the run -----------------------------------------------------------
 
-  // A string in wasm memory, for the one call that takes strings; the
-  // program copies what it keeps, so one scratch block serves every call.
+  // A string in wasm memory, for the one call that takes strings: each gets
+  // a block of its own, all freed once the call returns (the program copies
+  // what it keeps).
   const scratch = [];
   function cString(text) {
     const size = module.lengthBytesUTF8(text) + 1;
