@@ -12,6 +12,11 @@ VIDEOARGS ?=
 WEBBUILD ?= $(BUILD)/web-build
 WEBOUT   ?= $(BUILD)/web
 PORT     ?= 8000
+# The test builds (make test) treat warnings as errors, so that CI fails on a
+# new one; make run's own configure of build/ does not, so that a user's
+# newer compiler never stops the program from being built over a warning.
+# WERROR=OFF, given to make test or make run, turns it off again in build/.
+WERROR   ?= ON
 # Debian's emcc runs its helpers with whatever node is on PATH.
 EMENV    := NODE_PATH=/usr/share/nodejs
 
@@ -35,14 +40,18 @@ deps-bench:
 # run on a fresh machine has no GoogleTest) is configured again once they are,
 # so that the tests or the benchmarks become part of it.
 reconfigure = @if grep -qs '^\($(2)\)_DIR:PATH=.*NOTFOUND' $(1)/CMakeCache.txt; then $(CMAKE) -S . -B $(1); fi
+# A test build folder configured without WERROR's setting (by make run, or
+# before the setting changed) is configured again with it.
+werror = @grep -qs '^VELLORUM_WERROR:BOOL=$(WERROR)$$' $(1)/CMakeCache.txt || $(CMAKE) -S . -B $(1) -DVELLORUM_WERROR=$(WERROR)
 
 $(BUILD)/build.ninja:
 	$(CMAKE) -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN)/build.ninja:
-	$(CMAKE) -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_SANITIZE=ON -DVELLORUM_BENCH=OFF
+	$(CMAKE) -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_SANITIZE=ON -DVELLORUM_BENCH=OFF -DVELLORUM_WERROR=$(WERROR)
 
 build: deps $(BUILD)/build.ninja
+	$(if $(filter command line,$(origin WERROR)),$(call werror,$(BUILD)))
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 $(CLANG)/build.ninja:
@@ -68,11 +77,13 @@ run: build
 
 test-normal: deps-test $(BUILD)/build.ninja
 	$(call reconfigure,$(BUILD),GTest)
+	$(call werror,$(BUILD))
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps-test $(ASAN)/build.ninja
 	$(call reconfigure,$(ASAN),GTest)
+	$(call werror,$(ASAN))
 	$(CMAKE) --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -80,6 +80,7 @@ int indexOf(const Tag& tag) {
 }
 
 // Reads the sections into a set; the first fault stops it and is kept.
+// (A fault is returned, not thrown: a damaged chunk is ordinary input.)
 class Reader {
   public:
     explicit Reader(std::span<const uint8_t> chunk) : chunk_(chunk) {}

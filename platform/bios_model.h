@@ -24,7 +24,6 @@ class Keyboard {
         tail_ = next;
         return true;
     }
-    uint16_t peek() const { return ring_[head_]; }
     uint16_t pop() {
         const uint16_t key = ring_[head_];
         head_ = (head_ + 1) % Slots;

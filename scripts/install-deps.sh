@@ -27,7 +27,7 @@ for group in "$@"; do
     run)   ;;
     # GoogleTest; the window test under Xvfb with xdotool and ImageMagick;
     # the manual pages, install tree and recorder tests.
-    test)  pkgs+=(libgtest-dev libgmock-dev xvfb xdotool imagemagick
+    test)  pkgs+=(libgtest-dev xvfb xdotool imagemagick
                   man-db groff-base ffmpeg desktop-file-utils) ;;
     # Google Benchmark; Xvfb and xdotool for the window figures; GNU time
     # and python3 for the memory figures; dpkg-dev and lintian for the

@@ -1,6 +1,8 @@
 // The wireframe emblem: a cube of byte cells in planes 1 and 2 of the
 // sixteen-colour screen, erased and redrawn once per retrace while the text
-// reader waits. Its state lives for the whole run and is never reset.
+// reader waits. Its state is set once, at the program's load (loadEmblem),
+// and lives for the whole run: leaving the text pages and opening them again
+// turns the cube on from where it stopped.
 #include "dataset/tables.h"
 #include "platform/vga.h"
 #include "platform/vga_ports.h"
@@ -63,7 +65,7 @@ void projectEmblem(uint8_t a, uint8_t b, uint8_t c, EmblemPoint points[8]) {
         const int16_t y = data::EmblemVertices[i][1];
         const int16_t z = data::EmblemVertices[i][2];
         // Every product and sum stays within 16 bits for this model; the
-        // casts keep the results a 16-bit register would hold.
+        // casts keep the results to 16 bits, as a 16-bit register holds them.
         const auto x1 = static_cast<int16_t>((x * cA - y * sA) >> 7);
         const auto y1 = static_cast<int16_t>((x * sA + y * cA) >> 7);
         const auto bigX = static_cast<int16_t>(x1 * cB - z * sB);

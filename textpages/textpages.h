@@ -13,8 +13,8 @@ extern const uint8_t* textPageBlock;
 void drawTextBanner();
 void runTextPageReader(); // returns on Esc
 
-// Wireframe emblem (its state lives for the whole run; loadEmblem is the
-// program load's reset)
+// Wireframe emblem (its state lives for the whole run; loadEmblem, at the
+// program's load, is its only reset)
 void loadEmblem();
 struct EmblemPoint {
     int16_t column;

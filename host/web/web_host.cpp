@@ -101,10 +101,6 @@ constexpr uint64_t QuietAfterFrames = 22050;
 
 } // namespace
 
-const WebStats& webStats() {
-    return stats;
-}
-
 WebHost::WebHost(const KeyScript& script)
     : script_(script), scripted_(!script.empty()), picture_(std::make_unique<platform::Picture>()),
       rgba_(platform::Picture::MaxWidth * platform::Picture::MaxHeight) {

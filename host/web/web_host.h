@@ -70,9 +70,6 @@ class WebHost : public platform::Host {
     std::string consoleLine_;
 };
 
-// The statistics of the current (or last) run.
-const WebStats& webStats();
-
 // The page asked for another run (web_main.cpp): the current one ends at
 // its next retrace, with this status.
 bool webStopWanted();

@@ -450,6 +450,49 @@ class Page(unittest.TestCase):
         self.assertTrue(status["error"])
         self.assertIn("Hyper", status["text"])
 
+    def test_an_abort_after_start_is_said_on_the_page_and_nothing_more_runs(self):
+        # The program's Module (the options the page hands the loader) and
+        # Emscripten's abort, which the wasm's own abort() calls, taken on
+        # their way in.
+        hook = """Object.defineProperty(window, 'createVellorum', {configurable: true,
+          get() { return this.realCreate; },
+          set(create) { this.realCreate = function (options) {
+            window.testModule = options;
+            const instantiate = options.instantiateWasm;
+            options.instantiateWasm = function (imports, receive) {
+              window.testAbort = imports.env.abort;
+              return instantiate(imports, receive);
+            };
+            return create(options);
+          }; }});"""
+        cases = [
+            # A trap in a call the page makes: a string read out of bounds.
+            ("trap", "setTimeout(() => testModule._vellorum_start(0x7FFFFFF0, 0))",
+             "memory access out of bounds"),
+            # abort() deep in the running program, resumed from a promise.
+            ("abort", "testModule.page.present = () => testAbort()", "abort()"),
+        ]
+        sentence = "The program stopped with an internal error; reload the page to start again."
+        with self.page_script(hook):
+            for name, trigger, reason in cases:
+                with self.subTest(name):
+                    self.open()
+                    self.browser.wait_for("vellorum.firstPicture > 0", 10)
+                    self.browser.evaluate(trigger)
+                    self.browser.wait_for("vellorum.stopped !== null", 10)
+                    self.assertEqual(self.browser.evaluate("vellorum.stopped"), reason)
+                    self.assertEqual(self.status(), {"text": sentence, "error": True})
+                    self.assertEqual(self.browser.console_errors(),
+                                     ["vellorum: the program stopped with an internal error: "
+                                      + reason])
+                    # A key neither reaches the program nor starts it again.
+                    self.press("Enter", "Enter", 13)
+                    time.sleep(0.5)
+                    self.assertEqual(self.status()["text"], sentence)
+                    self.assertIsNone(self.browser.evaluate("vellorum.ended"))
+                    self.assertEqual(self.browser.evaluate(
+                        "vellorum.messages.filter(m => m.kind === 'error').length"), 1)
+
     def test_a_page_missing_a_file_says_which(self):
         cases = [
             ("vellorum.wasm", "The program could not be loaded (vellorum.wasm: 404"),

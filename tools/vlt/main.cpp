@@ -1,5 +1,6 @@
-// vlt: the photo file tool. Looks into, checks, unpacks and packs the
-// photo file that the slide shows read.
+// vlt: the photo file tool. Looks into (info), checks, unpacks and packs the
+// photo file that the slide shows read; starts a report folder (new) and
+// builds one into a photo file with its data chunk (build).
 #include "dataset/install.h"
 #include "lib/command_line.h"
 #include "vlt/folder_output.h"

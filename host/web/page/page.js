@@ -23,7 +23,7 @@
   // What tests and people can look at from the console.
   const vellorum = (window.vellorum = {
     ready: false, shots: {}, messages: [], transcript: [], ended: null, firstPicture: -1,
-    soundFrames: 0, soundUnderruns: 0, soundQuiet: false,
+    soundFrames: 0, soundUnderruns: 0, soundQuiet: false, stopped: null,
     stats: null, start: null,
   });
 
@@ -31,8 +31,10 @@
   let folder = '/sample';
   let drops = 0;
   let ended = false;
+  let stopped = false; // the program aborted: nothing more is handed to it
 
   function say(text, kind) {
+    if (stopped) return; // that sentence stays until the page is reloaded
     status.textContent = text;
     status.title = text;
     status.className = kind === 'error' ? 'error' : '';
@@ -158,7 +160,7 @@
   }
 
   async function startSound() {
-    if (sound.on || sound.starting || !module) return;
+    if (sound.on || sound.starting || !module || stopped) return;
     sound.starting = true;
     try {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
@@ -214,7 +216,7 @@
   }
 
   function stopSound() {
-    if (!sound.on) return;
+    if (!sound.on || stopped) return;
     sound.on = false;
     module._vellorum_sound(0);
     sound.context.suspend();
@@ -266,6 +268,7 @@
       if (!event.repeat) screenshot();
       return;
     }
+    if (stopped) return;
     if (ended) {
       if (event.code in usages) { event.preventDefault(); startAgain(); }
       return;
@@ -295,7 +298,7 @@
   }
 
   async function openFiles(files) {
-    if (!module) return;
+    if (!module || stopped) return;
     let report = null;
     let tune = null;
     for (const file of files) {
@@ -359,8 +362,9 @@
 
   // --- the run -----------------------------------------------------------
 
-  // A string in wasm memory, for the one call that takes strings; the
-  // program copies what it keeps, so one scratch block serves every call.
+  // A string in wasm memory, for the one call that takes strings: each gets
+  // a block of its own, all freed once the call returns (the program copies
+  // what it keeps).
   const scratch = [];
   function cString(text) {
     const size = module.lengthBytesUTF8(text) + 1;
@@ -371,6 +375,7 @@
   }
 
   function start(dir, script) {
+    if (stopped) return false;
     folder = dir;
     ended = false;
     vellorum.ended = null;
@@ -432,6 +437,39 @@
     },
   };
 
+  // An abort of the program once it runs: Emscripten's abort() (which
+  // calls onAbort, then throws a RuntimeError) or a trap of the wasm, an
+  // access out of bounds for one, which throws a RuntimeError of its own.
+  // Either comes out of whatever call into the wasm was under way, mostly
+  // one resumed from a promise, so the page listens for both. The program
+  // cannot go on from there: the page says so once and hands it nothing more.
+  // Before the program is loaded, the loader's own failure says it.
+  function programStopped(reason) {
+    if (!module) return false;
+    if (stopped) return true;
+    const detail = String(reason && reason.message !== undefined ? reason.message : reason);
+    console.error('vellorum: the program stopped with an internal error: ' +
+                  (detail || 'abort()'));
+    say('The program stopped with an internal error; reload the page to start again.', 'error');
+    stopped = true;
+    vellorum.stopped = detail || 'abort()';
+    if (sound.on) {
+      sound.on = false;
+      sound.context.suspend();
+    }
+    soundButton.disabled = true;
+    return true;
+  }
+  function isWasmError(error) {
+    return typeof WebAssembly === 'object' && error instanceof WebAssembly.RuntimeError;
+  }
+  window.addEventListener('error', function (event) {
+    if (isWasmError(event.error) && programStopped(event.error)) event.preventDefault();
+  });
+  window.addEventListener('unhandledrejection', function (event) {
+    if (isWasmError(event.reason) && programStopped(event.reason)) event.preventDefault();
+  });
+
   vellorum.soundState = function () { return sound.context ? sound.context.state : 'none'; };
 
   vellorum.stats = function () {
@@ -478,6 +516,7 @@
       module = await Promise.race([createVellorum({
         page: page,
         instantiateWasm: instantiateWasm,
+        onAbort: programStopped,
         print: function (text) { console.log(text); },
         printErr: function (text) { console.warn(text); },
       }), wasmFailure]);
