@@ -45,7 +45,9 @@ std::string Sources::path(std::string_view relative) const {
 
 bool Sources::exists(std::string_view relative) const {
     if (held) return held->find(relative) != held->end();
-    return std::filesystem::exists(path(relative));
+    // A link that leads nowhere is there, and is refused when it is read.
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path(relative), ec));
 }
 
 namespace {

@@ -98,7 +98,7 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
     forEachIndex(total, jobThreads(options.threads, total), [&](size_t i) {
         const fs::path path = filenames::resolve(dir, fs::path("photos") / photos[i].file);
         std::error_code ec;
-        if (!fs::exists(path, ec)) {
+        if (!fs::exists(fs::symlink_status(path, ec))) {
             errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
                         ": " + photos[i].file + " is not in photos/";
             return true;
@@ -144,6 +144,7 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     std::vector<dataset::PhotoSource> photos;
     const dataset::DataSet builtin = dataset::builtinDataSet();
     const dataset::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    stopIfSignalled();
     for (const dataset::Diagnostic& d : report.diagnostics())
         (d.isError ? faults : warnings).push_back(d.text());
     if (report.suppressedCount() > 0)
