@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,7 +117,9 @@ bool readAll(int fd, std::size_t limit, std::string& bytes, Refusal& refusal) {
             refusal.why = "reading it was stopped by a signal";
             return false;
         }
-        const std::size_t room = std::min(sizeof block, limit + 1 - bytes.size());
+        // One byte past the limit tells a file of exactly `limit` bytes from a larger one.
+        const std::size_t left = limit - bytes.size();
+        const std::size_t room = std::min(sizeof block, left == SIZE_MAX ? left : left + 1);
         const ssize_t n = ::read(fd, block, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
