@@ -14,7 +14,7 @@ namespace {
 template <class Piece, class Pack>
 Piece optionalPiece(const Sources& sources, std::string_view relative, const Piece* fallback,
                     Report& report, Pack pack) {
-    if (fallback && !std::filesystem::exists(sources.path(relative))) return *fallback;
+    if (fallback && !sources.exists(relative)) return *fallback;
     return pack(sources, report);
 }
 
@@ -93,8 +93,11 @@ Folder packFolder(const Sources& sources, Report& report, const DataSet* fallbac
             if (row.kind == RowKind::Text && row.names.size() == 1 &&
                 std::none_of(
                     folder.textFiles.begin(), folder.textFiles.end(),
-                    [&](const std::string& file) { return filenames::same(file, row.names[0]); }))
+                    [&](const std::string& file) { return filenames::same(file, row.names[0]); })) {
                 folder.textFiles.push_back(row.names[0]);
+                if (folder.textFiles.size() == MaxTexts + 1)
+                    report.error(sources.path("menu.txt"), row.line, tooManyTexts(row.names[0]));
+            }
     set.texts = packTextPages(sources, folder.textFiles, report);
     resolveMenu(sources, rows, folder.textFiles, folder.photos, set, report);
 

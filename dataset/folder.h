@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,14 +53,34 @@ class Report {
     int suppressed_ = 0;
 };
 
+// The sources held in memory, by their paths inside the folder ("menu.txt",
+// "texts/a.txt"): a stored chunk's sources read back without a folder.
+using HeldSources = std::map<std::string, Bytes, std::less<>>;
+
 // Where the sources are, and whether a source that does not exist yet is
-// replaced by zeros (with a warning) or stops the build.
+// replaced by zeros (with a warning) or stops the build. Only what lies
+// inside `dir` is read: a symbolic link that leads out of it, a FIFO, a
+// device and a file larger than its piece can use are faults of the source.
 struct Sources {
     std::filesystem::path dir;
     bool allowMissing = false;
+    const HeldSources* held = nullptr; // when set, the sources; `dir` is not read
 
     std::string path(std::string_view relative) const;
+    bool exists(std::string_view relative) const;
 };
+
+// The most of a source that is read, a little more than the most its piece
+// of the data set can hold, and what its piece holds, for the message.
+struct SourceLimit {
+    std::size_t bytes;
+    std::string room;
+};
+SourceLimit sourceLimit(std::string_view relative);
+
+// A source's bytes, or nothing after reporting why they cannot be had (a
+// missing source as the sources say).
+std::optional<Bytes> readSource(const Sources& sources, std::string_view relative, Report& report);
 
 // One line of a text source, numbered from 1, without its line feed.
 struct SourceLine {
@@ -91,7 +112,8 @@ struct IndexedImage {
 };
 
 // Reads an indexed PNG (colour type 3, bit depth 4 or 8) as colour indices.
-std::optional<IndexedImage> readIndexedPng(const std::string& path, Report& report);
+std::optional<IndexedImage> readIndexedPng(const Sources& sources, std::string_view relative,
+                                           Report& report);
 
 // Mode 12h planes: plane k holds bit k of every pixel's colour, 80 bytes a
 // row, bit 7 the leftmost pixel. The planes follow one another.
@@ -122,6 +144,7 @@ constexpr int TextLineLimit = 80;
 constexpr int TextPageLines = 25;
 constexpr int MaxTextPages = 20;
 constexpr int TitleLimit = limits::MaxTitleBytes; // UTF-8
+constexpr std::size_t MaxTexts = limits::MaxTexts;
 
 struct Index {
     std::string title;
@@ -130,6 +153,8 @@ struct Index {
 // index.txt: "title | ..." and "texts | FILE FILE ...". A folder without one
 // is titled after its own name.
 Index readIndex(const Sources& sources, Report& report);
+// What is said of the first text past the most a report holds.
+std::string tooManyTexts(const std::string& name);
 
 // How a photo is brought to 16:10, as its caption line asks: cut about its
 // centre (the default), shown whole on black, cut about its most

@@ -6,19 +6,13 @@
 #include "dataset/builtin.h"
 #include "lib/png_io.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace dataset {
 
 namespace {
 
-bool decodePng(const std::string& path, IndexedImage& image, std::string& problem) {
-    pngio::Bytes bytes;
-    if (!pngio::readFile(path, bytes, problem)) {
-        problem = "cannot be read";
-        return false;
-    }
+bool decodePng(const Bytes& bytes, IndexedImage& image, std::string& problem) {
     const std::optional<pngio::Header> header = pngio::readHeader(bytes);
     if (!header) {
         problem = "not a readable PNG";
@@ -108,8 +102,11 @@ void comparePalette(const IndexedImage& image, const std::string& path, const ui
 // compare the strips' PNG palettes; without a readable scheme the
 // comparison is skipped.
 std::optional<std::vector<uint8_t>> readStripColours(const Sources& sources) {
-    std::ifstream in(sources.path("strip_colours.txt"));
-    if (!in) return std::nullopt;
+    // Its faults are vlt's to report, which reads it for the photos.
+    Report ignored;
+    const std::optional<Bytes> bytes = readSource(sources, "strip_colours.txt", ignored);
+    if (!bytes) return std::nullopt;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
     std::vector<uint8_t> levels;
     std::string line;
     while (std::getline(in, line)) {
@@ -128,10 +125,9 @@ std::optional<std::vector<uint8_t>> readStripColours(const Sources& sources) {
 
 std::optional<IndexedImage> loadPicture(const Sources& sources, std::string_view relative,
                                         int width, int height, Report& report) {
-    if (!sourcePresent(sources, relative, report)) return std::nullopt;
-    const std::string path = sources.path(relative);
-    auto image = readIndexedPng(path, report);
+    auto image = readIndexedPng(sources, relative, report);
     if (!image) return std::nullopt;
+    const std::string path = sources.path(relative);
     if (image->width != width || image->height != height) {
         report.error(path, 0,
                      "is " + std::to_string(image->width) + "x" + std::to_string(image->height) +
@@ -175,11 +171,14 @@ Bytes packStrip(const Sources& sources, std::string_view relative, int height, R
 
 } // namespace
 
-std::optional<IndexedImage> readIndexedPng(const std::string& path, Report& report) {
+std::optional<IndexedImage> readIndexedPng(const Sources& sources, std::string_view relative,
+                                           Report& report) {
+    const std::optional<Bytes> bytes = readSource(sources, relative, report);
+    if (!bytes) return std::nullopt;
     IndexedImage image;
     std::string problem;
-    if (!decodePng(path, image, problem)) {
-        report.error(path, 0, problem);
+    if (!decodePng(*bytes, image, problem)) {
+        report.error(sources.path(relative), 0, problem);
         return std::nullopt;
     }
     return image;

@@ -1,11 +1,11 @@
 // Diagnostics and the reading of text sources, shared by every piece.
 #include "dataset/folder.h"
 #include "lib/file_names.h"
+#include "lib/folder_files.h"
+#include "lib/printable.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace dataset {
 
@@ -14,7 +14,8 @@ std::string Diagnostic::text() const {
     if (line > 0) out += ":" + std::to_string(line);
     out += isError ? ": " : ": warning: ";
     out += message;
-    return out;
+    // File names and the words of a source may hold anything.
+    return terminal::printable(out);
 }
 
 void Report::error(const std::string& file, int line, std::string message) {
@@ -38,14 +39,22 @@ void Report::warning(const std::string& file, int line, std::string message) {
 
 // A report folder made on another system may spell its files in capitals.
 std::string Sources::path(std::string_view relative) const {
+    if (held) return std::string(relative);
     return filenames::resolve(dir, std::filesystem::path(relative)).string();
+}
+
+bool Sources::exists(std::string_view relative) const {
+    if (held) return held->find(relative) != held->end();
+    // A link that leads nowhere is there, and is refused when it is read.
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path(relative), ec));
 }
 
 namespace {
 
 bool handleMissing(const Sources& sources, std::string_view relative, Report& report) {
+    if (sources.exists(relative)) return true;
     const std::string path = sources.path(relative);
-    if (std::filesystem::exists(path)) return true;
     if (sources.allowMissing)
         report.warning("dataset", 0, "missing source " + path + ", using zeros");
     else
@@ -59,18 +68,51 @@ bool sourcePresent(const Sources& sources, std::string_view relative, Report& re
     return handleMissing(sources, relative, report);
 }
 
-std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
-                                                       std::string_view relative, Report& report) {
+SourceLimit sourceLimit(std::string_view relative) {
+    using folderfiles::sizeText;
+    const auto far = [](const char* what) { return std::string(what) + " take far less"; };
+    if (relative.starts_with("texts/"))
+        // The most that fits, its lines ended by CR LF.
+        return {TextRoom + MaxTextPages * TextPageLines + 16,
+                "the texts together have room for " + sizeText(TextRoom)};
+    if (relative == "console/start_banner.txt")
+        return {4 * StartBannerRoom,
+                "the start banner has room for " + sizeText(StartBannerRoom) + " in code page 437"};
+    if (relative == "console/exit_screen.txt")
+        return {4 * ExitScreenRoom, "the credits screen has room for " + sizeText(ExitScreenRoom) +
+                                        " in code page 437"};
+    if (relative == "menu.txt")
+        return {std::size_t(128) * PhotoListCapacity, far("25 rows and their photo lists")};
+    if (relative == "captions.txt") return {64 * 1024, far("73 captions and their file names")};
+    if (relative == "index.txt") return {16 * 1024, far("a title and the list of texts")};
+    if (relative == "strip_colours.txt") return {16 * 1024, far("14 colours")};
+    if (relative.starts_with("fonts/")) return {64 * 1024, far("91 glyphs")};
+    return {16 * 1024 * 1024, far("the largest picture of the set")};
+}
+
+std::optional<Bytes> readSource(const Sources& sources, std::string_view relative, Report& report) {
     if (!handleMissing(sources, relative, report)) return std::nullopt;
+    if (sources.held) return sources.held->find(relative)->second;
     const std::string path = sources.path(relative);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report.error(path, 0, "cannot be read");
+    const SourceLimit limit = sourceLimit(relative);
+    std::string bytes;
+    folderfiles::Refusal refusal;
+    if (!folderfiles::read(path, sources.dir, limit.bytes, bytes, refusal)) {
+        if (refusal.kind == folderfiles::Refusal::TooLarge)
+            refusal.why = "is larger than " + folderfiles::sizeText(limit.bytes) +
+                          ", the most read of it; " + limit.room;
+        report.error(refusal.path, 0, refusal.why);
         return std::nullopt;
     }
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string all = content.str();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
+                                                       std::string_view relative, Report& report) {
+    const std::optional<Bytes> bytes = readSource(sources, relative, report);
+    if (!bytes) return std::nullopt;
+    const std::string path = sources.path(relative);
+    const std::string all(bytes->begin(), bytes->end());
 
     std::vector<SourceLine> lines;
     size_t start = 0;

@@ -33,6 +33,15 @@ std::string foreignMessage(const std::string& text, size_t at) {
            " is not one of the characters 32..122 the fonts have";
 }
 
+} // namespace
+
+std::string tooManyTexts(const std::string& name) {
+    return "'" + name + "' is text " + std::to_string(MaxTexts + 1) + "; a report holds at most " +
+           std::to_string(MaxTexts) + " texts";
+}
+
+namespace {
+
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return "";
@@ -132,10 +141,24 @@ Index readIndex(const Sources& sources, Report& report) {
     if (whole.filename().empty()) whole = whole.parent_path();
     index.title = whole.filename().string();
     if (index.title.empty()) index.title = "A report";
+    // Titled after the folder, the folder's name is held to the title's rules.
+    bool titled = false;
+    auto untitled = [&] {
+        if (titled) return index;
+        const bool tooLong = index.title.size() > TitleLimit;
+        if (tooLong || firstNonText(index.title) != std::string::npos)
+            report.error(sources.dir.string(), 0,
+                         std::string("the folder's name is the report's title while index.txt "
+                                     "gives none, and it ") +
+                             (tooLong ? "is longer than " + std::to_string(TitleLimit) + " bytes"
+                                      : "holds control codes or is not UTF-8") +
+                             "; give index.txt a line 'title | The report's title'");
+        return index;
+    };
     const char* relative = "index.txt";
-    if (!std::filesystem::exists(sources.path(relative))) return index;
+    if (!sources.exists(relative)) return untitled();
     const auto lines = readSourceLines(sources, relative, report);
-    if (!lines) return index;
+    if (!lines) return untitled();
     const std::string path = sources.path(relative);
     for (const SourceLine& line : *lines) {
         const std::string& text = line.text;
@@ -159,6 +182,7 @@ Index readIndex(const Sources& sources, Report& report) {
                                             std::to_string(at + 1));
             }
             index.title = value;
+            titled = true;
         } else if (key == "texts" && bar != std::string::npos) {
             for (const std::string& name : words(value)) {
                 if (!plainFileName(name))
@@ -166,15 +190,15 @@ Index readIndex(const Sources& sources, Report& report) {
                 else if (std::find(index.texts.begin(), index.texts.end(), name) !=
                          index.texts.end())
                     report.error(path, line.number, "'" + name + "' is named twice");
-                else
-                    index.texts.push_back(name);
+                else if (index.texts.push_back(name); index.texts.size() == MaxTexts + 1)
+                    report.error(path, line.number, tooManyTexts(name));
             }
         } else {
             report.error(path, line.number,
                          "need 'title | The report's title' or 'texts | FILE FILE ...'");
         }
     }
-    return index;
+    return untitled();
 }
 
 Captions packCaptions(const Sources& sources, Report& report) {

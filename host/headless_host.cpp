@@ -1,6 +1,7 @@
 #include "host/headless_host.h"
 
 #include "host/image_file.h"
+#include "lib/printable.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,7 +69,7 @@ bool HeadlessHost::finish(std::string& error) {
     flushConsole();
     if (const ScriptToken* shot = script_.dueShot(); shot != nullptr && stopReason_.empty())
         hostMessage("%s was not written: the program ended before the next frame",
-                    printable(shot->text).c_str());
+                    terminal::printable(shot->text, 60).c_str());
     if (frameTimes_ != nullptr) {
         bool written = std::fclose(frameTimes_) == 0;
         frameTimes_ = nullptr;

@@ -1,5 +1,6 @@
 #include "host/host_common.h"
 
+#include "lib/printable.h"
 #include "lib/stop_signals.h"
 
 #include <csignal>
@@ -32,7 +33,8 @@ void hostMessage(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::fprintf(stderr, "vellorum: %s\n", line);
+    // Paths, tokens and what a report holds reach the terminal as text.
+    std::fprintf(stderr, "vellorum: %s\n", terminal::printable(line).c_str());
 }
 
 void ConsoleHost::onConsoleOutput(const uint8_t* text, size_t count) {
@@ -52,7 +54,7 @@ void ConsoleHost::onScreenCleared() {
 }
 
 void ConsoleHost::onDiagnostic(const char* line) {
-    std::fprintf(stderr, "vellorum: %s\n", line);
+    std::fprintf(stderr, "vellorum: %s\n", terminal::printable(line).c_str());
 }
 
 void ConsoleHost::flushConsole() {

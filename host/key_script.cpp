@@ -1,5 +1,7 @@
 #include "host/key_script.h"
 
+#include "lib/printable.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -81,54 +83,7 @@ std::string sizeText(size_t bytes) {
                                       : std::to_string(bytes) + " bytes";
 }
 
-// The length of the UTF-8 sequence at `s` when it is one whole character
-// that prints, else 0.
-size_t printableUtf8(std::string_view s) {
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    size_t length = b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 ? 2 : 0;
-    if (length == 0 || b(0) > 0xF4 || s.size() < length) return 0;
-    uint32_t code = b(0) & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (b(i) & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    // C1 controls, and the marks that reorder or hide what a terminal shows.
-    if (code < 0xA0 || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
-        (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF)
-        return 0;
-    return length;
-}
-
 } // namespace
-
-std::string printable(std::string_view text, size_t limit) {
-    std::string out;
-    size_t shown = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (shown >= limit) {
-            out += "...";
-            break;
-        }
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-            ++i;
-        } else if (size_t n = printableUtf8(text.substr(i)); n != 0) {
-            out.append(text, i, n);
-            i += n;
-        } else {
-            static const char digits[] = "0123456789abcdef";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-            ++i;
-        }
-        ++shown;
-    }
-    return out;
-}
 
 bool KeyScript::next(Position& at, ScriptToken& token) const {
     std::string_view word = nextWord(text_, at);
@@ -153,7 +108,7 @@ bool parseKeyScript(std::string_view text, KeyScript& script, std::string& error
         ScriptToken token;
         std::string why;
         if (!parseToken(word, token, why)) {
-            error = "bad key script token '" + printable(word) + "': " + why;
+            error = "bad key script token '" + terminal::printable(word, 60) + "': " + why;
             return false;
         }
         ++count;
@@ -167,7 +122,7 @@ bool parseKeyScript(std::string_view text, KeyScript& script, std::string& error
 
 bool readKeyScriptFile(const std::string& path, std::string& text, std::string& error) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : printable(path, 200);
+    const std::string name = standardInput ? "standard input" : terminal::printable(path, 200);
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read key script " + name + ": " + std::strerror(errno);

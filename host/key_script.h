@@ -54,8 +54,4 @@ bool parseKeyScript(std::string_view text, KeyScript& script, std::string& error
 // MaxKeyScriptBytes without reading it all.
 bool readKeyScriptFile(const std::string& path, std::string& text, std::string& error);
 
-// The text with every byte that is not printable as \xNN (valid UTF-8 that
-// prints is kept), cut to about `limit` characters; for messages.
-std::string printable(std::string_view text, size_t limit = 60);
-
 } // namespace host

@@ -148,8 +148,8 @@ TEST(KeyScript, BadTokensAreNamed) {
         {"later:A", "later:A", "unknown key name"},
         {"enter", "enter", "unknown key name"},
         // A terminal shown the raw bytes would obey them.
-        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "unknown key name"},
-        {"\x1b[2J\x7f", "\\x1b[2J\\x7f", "unknown key name"},
+        {"\x1b]0;owned\x07", "\\x1B]0;owned\\x07", "unknown key name"},
+        {"\x1b[2J\x7f", "\\x1B[2J\\x7F", "unknown key name"},
         {"Entr\xc3\xa9"
          "e",
          "Entr\xc3\xa9"
@@ -157,8 +157,8 @@ TEST(KeyScript, BadTokensAreNamed) {
          "unknown key name"}, // UTF-8 that prints stays
         {"\xe2\x80\xae"
          "A",
-         "\\xe2\\x80\\xaeA", "unknown key name"}, // right-to-left override
-        {"bad\xff\xc3", "bad\\xff\\xc3", "unknown key name"},
+         "\\u202EA", "unknown key name"}, // right-to-left override
+        {"bad\xff\xc3", "bad\\xFF\\xC3", "unknown key name"},
         {std::string(5000, 'Q'), std::string(60, 'Q') + "...", "unknown key name"},
     };
     for (const Case& c : cases) {

@@ -76,6 +76,21 @@ TEST(ConsoleTranscript, ClearedScreenAndTheEndStartFreshLines) {
               "[2x0h]:\ncredits\n    File or path not found!\n");
 }
 
+// A path or a token in a message may hold anything; the terminal is shown
+// it as text.
+TEST(HostMessages, ControlCodesInThemAreShownEscaped) {
+    struct Transcript : ConsoleHost {
+        void onRetrace(platform::Machine&, uint64_t) override {}
+    } host;
+    testing::internal::CaptureStderr();
+    hostMessage("no report.vlt in %s", "/tmp/a\x1b]0;owned\x07\nb");
+    host.onDiagnostic("cannot open \"\xc2\x9b"
+                      "31m\"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vellorum: no report.vlt in /tmp/a\\x1B]0;owned\\x07\\nb\n"
+              "vellorum: cannot open \"\\u009B31m\"\n");
+}
+
 TEST(WavFile, HeaderDescribesWhatWasWritten) {
     std::string path = temporaryPath("vellorum_test.wav");
     WavWriter wav;

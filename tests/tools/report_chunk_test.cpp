@@ -195,7 +195,7 @@ TEST_F(ReportChunk, CheckRunsTheFolderRulesOnTheChunkAsStored) {
              std::copy_n("Left", 4, set.captions.begin() + 76);
              file = reportFile(set, 20);
          },
-         "own.vlt: data chunk: the captions are not as vlt build writes them"},
+         "own.vlt: data chunk: the captions are not what vlt build writes from a folder"},
         {"a damaged byte", [](std::vector<std::uint8_t>& file) { file.back() ^= 1; },
          "own.vlt: data chunk at byte " + std::to_string(20 * vlt::RecordSize + 16) + ": damaged"},
     };

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -47,13 +49,17 @@ class ReportFolder : public ::testing::Test {
   protected:
     struct Outcome {
         int status;
-        std::string err;
+        std::string err, out;
     };
-    Outcome vlt(const std::string& args) {
-        const std::string command = std::string("'") + VLT_EXECUTABLE + "' " + args + " 2>'" +
-                                    (dir / "stderr").string() + "' </dev/null";
+    // `shell` comes first in the same shell: a variable, or a command vlt
+    // runs under. Standard output is kept only where it is asked for.
+    Outcome vlt(const std::string& args, const std::string& shell = "", bool keepOut = false) {
+        const std::string command = shell + " '" + VLT_EXECUTABLE + "' " + args + " 2>'" +
+                                    (dir / "stderr").string() + "' </dev/null" +
+                                    (keepOut ? " >'" + (dir / "stdout").string() + "'" : "");
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(dir / "stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readText(dir / "stderr"),
+                keepOut ? test::readText(dir / "stdout") : ""};
     }
 
     // A small report: `photos` pictures a.png, b.png, ... and three rows.
@@ -384,6 +390,152 @@ TEST_F(ReportFolder, NewRefusesAFolderThatHoldsAnything) {
     EXPECT_NE(o.err.find("is not empty"), std::string::npos) << o.err;
     EXPECT_EQ(test::readText(dir / "old" / "keep.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "old"), fs::directory_iterator()), 1);
+}
+
+// A folder or a file from someone else decides nothing beyond its own
+// contents: each case is refused at once (no FIFO is waited on, no device
+// read), naming what is wrong, and whatever a name holds is printed
+// escaped.
+TEST_F(ReportFolder, HostileFoldersAndFilesAreRefusedNamingWhatIsWrong) {
+    const fs::path outside = dir / "outside";
+    const auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    const auto build = [&](const fs::path& r) {
+        return "build -q " + quoted(r) + " -o " + quoted(dir / "out.vlt");
+    };
+    const auto fifo = [](const fs::path& p) {
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+    };
+    // Sparse: read whole, it would take minutes.
+    const auto huge = [](const fs::path& p) {
+        test::writeText(p, "line\n");
+        fs::resize_file(p, std::uintmax_t(4) << 30);
+    };
+    const auto linkOut = [&](const fs::path& p, const std::string& name) {
+        fs::create_directories(outside);
+        fs::rename(p, outside / name);
+        fs::create_symlink(outside / name, p);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path& report)> prepare; // gives vlt's arguments
+        int status;
+        std::string says;
+        std::string shell = "";
+    };
+    const std::string esc = "\x1b[2J\n";
+    const Case cases[] = {
+        {"a text linked out of the folder",
+         [&](const fs::path& r) { return linkOut(r / "texts/notes.txt", "notes.txt"), build(r); },
+         1,
+         "mine/texts/notes.txt: is a symbolic link to " + (outside / "notes.txt").string() +
+             ", outside the folder"},
+        {"a folder of the texts linked out of it",
+         [&](const fs::path& r) { return linkOut(r / "texts", "texts"), build(r); }, 1,
+         "mine/texts: is a symbolic link to " + outside.string() + "/texts, outside the folder"},
+        {"a picture linked out of the folder",
+         [&](const fs::path& r) {
+             fs::create_directories(r / "art");
+             fs::copy_file(fs::path(VELLORUM_SOURCE_DIR) / "data/art/bottom_strip.png",
+                           r / "art/bottom_strip.png");
+             linkOut(r / "art/bottom_strip.png", "strip.png");
+             return build(r);
+         },
+         1, "mine/art/bottom_strip.png: is a symbolic link to " + (outside / "strip.png").string()},
+        {"a photo linked out of the folder",
+         [&](const fs::path& r) { return linkOut(r / "photos/b.png", "b.png"), build(r); }, 1,
+         "mine/photos/b.png: is a symbolic link to " + (outside / "b.png").string()},
+        {"a photo linked to another inside is followed",
+         [&](const fs::path& r) {
+             fs::remove(r / "photos/b.png");
+             fs::create_symlink("a.png", r / "photos/b.png");
+             return build(r);
+         },
+         0, ""},
+        {"a text that is a FIFO",
+         [&](const fs::path& r) { return fifo(r / "texts/notes.txt"), build(r); }, 1,
+         "mine/texts/notes.txt: is a FIFO (named pipe), not a regular file"},
+        {"a photo that is a FIFO",
+         [&](const fs::path& r) { return fifo(r / "photos/b.png"), build(r); }, 1,
+         "mine/photos/b.png: is a FIFO (named pipe), not an image"},
+        {"a huge text", [&](const fs::path& r) { return huge(r / "texts/notes.txt"), build(r); }, 1,
+         "mine/texts/notes.txt: is larger than 12,324 bytes, the most read of it; the texts "
+         "together have room for 11,808 bytes"},
+        {"huge captions", [&](const fs::path& r) { return huge(r / "captions.txt"), build(r); }, 1,
+         "mine/captions.txt: is larger than 64 KiB"},
+        {"a sixth text",
+         [&](const fs::path& r) {
+             for (const char* name : {"b", "c", "d", "e", "f"})
+                 spit(r / "texts" / (std::string(name) + ".txt"), "A text\n");
+             spit(r / "index.txt",
+                  "title | Six\ntexts | notes.txt b.txt c.txt d.txt e.txt f.txt\n");
+             return build(r);
+         },
+         1, "mine/index.txt:2: 'f.txt' is text 6; a report holds at most 5 texts"},
+        {"a photo's name with a newline and ESC",
+         [&](const fs::path& r) {
+             fs::copy_file(r / "photos/a.png", r / "photos" / ("z" + esc + ".png"));
+             return build(r);
+         },
+         1, "mine/photos/z\\x1B[2J\\n.png: has no line in captions.txt"},
+        {"a text's name with ESC",
+         [&](const fs::path& r) {
+             spit(r / "index.txt", "title | T\ntexts | notes.txt \x1b]0;x\x07.txt\n");
+             return build(r);
+         },
+         1, "mine/texts/\\x1B]0;x\\x07.txt: missing source"},
+        {"pack of a FIFO in a folder",
+         [&](const fs::path& r) {
+             fifo(r / "photos/x.jpg");
+             return "pack -q " + quoted(r / "photos") + " -o " + quoted(dir / "out.vlt");
+         },
+         1, "mine/photos/x.jpg: is a FIFO (named pipe), not an image"},
+        {"pack of /dev/zero",
+         [&](const fs::path&) { return "pack -q /dev/zero -o " + quoted(dir / "out.vlt"); }, 1,
+         "vlt: /dev/zero: is a character device, not an image"},
+        {"strip colours from a FIFO",
+         [&](const fs::path& r) {
+             fifo(dir / "colours");
+             return "pack -q --ui-colours " + quoted(dir / "colours") + " " +
+                    quoted(r / "photos/a.png") + " -o " + quoted(dir / "out.vlt");
+         },
+         1, "colours: is a FIFO (named pipe), not a regular file"},
+        {"new of an empty name", [](const fs::path&) { return std::string("new ''"); }, 2,
+         "vlt: new needs the name of a folder to make; '' is none"},
+        {"check with an unusable TMPDIR",
+         [&](const fs::path& r) {
+             EXPECT_EQ(vlt(build(r)).status, 0);
+             return "check " + quoted(dir / "out.vlt");
+         },
+         0, "", "TMPDIR=/nowhere/at/all"},
+        {"info of a file whose name holds ESC",
+         [&](const fs::path& r) {
+             EXPECT_EQ(vlt(build(r)).status, 0);
+             fs::rename(dir / "out.vlt", dir / ("x" + esc + ".vlt"));
+             return "info " + quoted(dir / ("x" + esc + ".vlt"));
+         },
+         0, "x\\x1B[2J\\n.vlt: 3 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "stderr") fs::remove_all(entry.path());
+        const fs::path report = smallReport(3);
+        const std::string args = c.prepare(report);
+        // A run that waits on a FIFO fails here instead of hanging the tests.
+        const Outcome o = vlt(args, c.shell + " timeout -s KILL 60", true);
+        const std::string said = o.err + o.out;
+        EXPECT_EQ(o.status, c.status) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](char ch) {
+            return (ch >= 0 && ch < 0x20 && ch != '\n') || ch == 0x7F;
+        })) << said;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(dir / "out.vlt"));
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary is left";
+        }
+    }
 }
 
 } // namespace

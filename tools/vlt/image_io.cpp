@@ -1,6 +1,8 @@
 #include "vlt/image_io.h"
 
+#include "lib/folder_files.h"
 #include "lib/png_io.h"
+#include "lib/stop_signals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 namespace vlt {
@@ -202,12 +206,108 @@ bool jpegIsSound(std::FILE* file, char (&message)[JMSG_LENGTH_MAX]) {
     return true;
 }
 
-void checkJpeg(const std::string& name) {
-    FilePtr file(std::fopen(name.c_str(), "rb"));
-    if (!file) throw Error(name + ": cannot open: " + std::strerror(errno));
+void checkJpeg(int fd, const std::string& name) {
+    const int copy = ::dup(fd);
+    FilePtr file(copy >= 0 && ::lseek(copy, 0, SEEK_SET) == 0 ? ::fdopen(copy, "rb") : nullptr);
+    if (!file) {
+        const int error = errno;
+        if (copy >= 0) ::close(copy);
+        throw Error(name + ": cannot read: " + std::strerror(error));
+    }
     char message[JMSG_LENGTH_MAX] = {};
     if (!jpegIsSound(file.get(), message)) throw Error(name + ": damaged JPEG: " + message);
 }
+
+// A photo's file, opened once and checked to be a regular file (inside its
+// folder, when it comes from one) before libvips sees a byte of it: libvips
+// reads it through the descriptor only, never by its name.
+class PictureFile {
+  public:
+    PictureFile(const std::filesystem::path& path, const std::filesystem::path& folder)
+        : name_(path.string()) {
+        folderfiles::Refusal refusal;
+        fd_ = folderfiles::open(path, folder, refusal);
+        if (fd_ < 0) {
+            if (refusal.kind == folderfiles::Refusal::NotRegular)
+                refusal.why = refusal.why.substr(0, refusal.why.find(", not ")) + ", not an image";
+            throw Error(refusal.path + ": " + refusal.why);
+        }
+    }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile() { ::close(fd_); }
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+    // Up to `count` bytes from `offset`.
+    std::size_t readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, into + done, count - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR && stopsignals::caught() == 0) continue;
+            if (n < 0) throw Error(name_ + ": cannot read: " + std::strerror(errno));
+            if (n == 0) break;
+            done += std::size_t(n);
+        }
+        return done;
+    }
+
+  private:
+    std::string name_;
+    int fd_ = -1;
+};
+
+// Where libvips reads a photo from: the file's descriptor, read at offsets
+// of its own (nothing shares a file position), and no further once a stop
+// signal came, so that Ctrl+C ends a long decode at once.
+struct SourcePlace {
+    int fd;
+    std::int64_t position = 0;
+};
+
+gint64 readSource(VipsSourceCustom*, void* buffer, gint64 length, void* data) {
+    auto* place = static_cast<SourcePlace*>(data);
+    for (;;) {
+        if (stopsignals::caught() != 0) return -1;
+        const ssize_t n = ::pread(place->fd, buffer, std::size_t(length), off_t(place->position));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        place->position += n;
+        return n;
+    }
+}
+
+gint64 seekSource(VipsSourceCustom*, gint64 offset, int whence, void* data) {
+    auto* place = static_cast<SourcePlace*>(data);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR) base = place->position;
+    if (whence == SEEK_END) {
+        const off_t end = ::lseek(place->fd, 0, SEEK_END);
+        if (end < 0) return -1;
+        base = end;
+    }
+    if (base + offset < 0) return -1;
+    place->position = base + offset;
+    return place->position;
+}
+
+struct SourceRef {
+    VipsSource* source = nullptr;
+    explicit SourceRef(const PictureFile& file) {
+        VipsSourceCustom* custom = vips_source_custom_new();
+        // Freed with the source, whoever holds it last.
+        auto* place = new SourcePlace{file.fd()};
+        g_object_set_data_full(G_OBJECT(custom), "vlt-place", place,
+                               [](gpointer p) { delete static_cast<SourcePlace*>(p); });
+        g_signal_connect(custom, "read", G_CALLBACK(readSource), place);
+        g_signal_connect(custom, "seek", G_CALLBACK(seekSource), place);
+        source = VIPS_SOURCE(custom);
+    }
+    SourceRef(const SourceRef&) = delete;
+    SourceRef& operator=(const SourceRef&) = delete;
+    ~SourceRef() { g_object_unref(source); }
+};
 
 // The loaders vlt reads photos with, by the name libvips gives them.
 const char* formatOf(const std::string& loader) {
@@ -223,10 +323,13 @@ const char* formatOf(const std::string& loader) {
 
 } // namespace
 
-PictureSize readPictureSize(const std::filesystem::path& path) {
-    const std::string name = path.string();
+namespace {
+
+PictureSize readPictureSize(const PictureFile& file) {
+    const std::string& name = file.name();
     startVips();
-    const char* loader = vips_foreign_find_load(name.c_str());
+    const SourceRef source(file);
+    const char* loader = vips_foreign_find_load_source(source.source);
     vips_error_clear();
     const char* format = loader != nullptr ? formatOf(loader) : nullptr;
     if (format == nullptr)
@@ -237,7 +340,7 @@ PictureSize readPictureSize(const std::filesystem::path& path) {
     size.format = format;
     size.loader = vips_nickname_find(g_type_from_name(loader));
     VipsImage* opened = nullptr;
-    if (vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+    if (vips_call(size.loader.c_str(), source.source, &opened, "access", VIPS_ACCESS_SEQUENTIAL,
                   nullptr) != 0)
         throw Error(name + ": damaged " + format + ": " + vipsMessage());
     ImageRef header(opened);
@@ -251,6 +354,12 @@ PictureSize readPictureSize(const std::filesystem::path& path) {
     const std::uint64_t pixels = std::uint64_t(size.width) * std::uint64_t(size.height);
     size.wholeBytes = whole ? pixels * std::uint64_t(VIPS_IMAGE_SIZEOF_PEL(header.image)) : 0;
     return size;
+}
+
+} // namespace
+
+PictureSize readPictureSize(const std::filesystem::path& path) {
+    return readPictureSize(PictureFile(path, {}));
 }
 
 void checkPictureSize(const std::filesystem::path& path, const PictureSize& size) {
@@ -299,8 +408,9 @@ namespace {
 // The picture upright, in sRGB, alpha laid over black. A JPEG shrinks while
 // it decodes (its DCT scaling) as far as the chooser allows; anything still
 // past MaxDecodedPixels is averaged down by blocks as its rows stream in.
-RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
+RgbImage decodeWithVips(const PictureFile& file, const PictureSize& size,
                         const ShrinkChooser& shrink) {
+    const std::string& name = file.name();
     const std::string_view format = size.format;
     // A JPEG's warnings are a damaged file here: a cut or corrupt stream
     // still decodes, its lower part grey.
@@ -309,15 +419,18 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
     const std::uint64_t allocationFailuresBefore = allocationFailuresSeen.load();
     ImageRef image;
     VipsImage* opened = nullptr;
+    const SourceRef source(file);
     if (const int factor = jpegShrink(size, shrink); factor > 1)
-        vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+        vips_call(size.loader.c_str(), source.source, &opened, "access", VIPS_ACCESS_SEQUENTIAL,
                   "fail_on", failOn, "shrink", factor, nullptr);
     else
-        vips_call(size.loader.c_str(), name.c_str(), &opened, "access", VIPS_ACCESS_SEQUENTIAL,
+        vips_call(size.loader.c_str(), source.source, &opened, "access", VIPS_ACCESS_SEQUENTIAL,
                   "fail_on", failOn, nullptr);
     image = opened;
     auto fail = [&] {
         const std::string message = vipsMessage();
+        // The source stopped reading: the stop is the caller's to notice.
+        if (stopsignals::caught() != 0) return Error(name + ": stopped");
         if (message.find("out of memory") != std::string::npos)
             return Error(name + ": out of memory");
         return Error(name + ": damaged " + size.format + ": " + message);
@@ -388,22 +501,18 @@ RgbImage decodeWithVips(const std::string& name, const PictureSize& size,
     takeVipsErrors();
     if (allocationFailuresSeen.load() != allocationFailuresBefore)
         throw Error(name + ": out of memory");
-    if (format == "JPEG" && jpegWarningsSeen.load() != warningsBefore) checkJpeg(name);
+    if (format == "JPEG" && jpegWarningsSeen.load() != warningsBefore) checkJpeg(file.fd(), name);
     return out;
 }
 
 } // namespace
 
 LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink,
-                      MemoryBudget* budget) {
-    const std::string name = path.string();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw Error(name + ": is a folder, not an image");
-    FilePtr file(std::fopen(name.c_str(), "rb"));
-    if (!file) throw Error(name + ": cannot open: " + std::strerror(errno));
+                      MemoryBudget* budget, const std::filesystem::path& folder) {
+    const PictureFile file(path, folder);
+    const std::string& name = file.name();
     std::uint8_t start[33] = {};
-    const std::size_t got = std::fread(start, 1, sizeof start, file.get());
-    file.reset();
+    const std::size_t got = file.readAt(start, sizeof start, 0);
     if (got == 0) throw Error(name + ": empty file, not an image");
     const std::optional<pngio::Header> pngHeader =
         pngio::readHeader(std::span<const std::uint8_t>(start, got));
@@ -411,9 +520,17 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
     LoadedImage loaded;
     try {
         if (pngHeader && isRecordPng(*pngHeader)) {
-            pngio::Bytes bytes;
+            std::string whole;
+            folderfiles::Refusal refusal;
+            if (::lseek(file.fd(), 0, SEEK_SET) != 0 ||
+                !folderfiles::readAll(file.fd(), MaxRecordPngBytes, whole, refusal))
+                throw Error(name + ": " +
+                            (refusal.kind == folderfiles::Refusal::TooLarge
+                                 ? "holds more than " + folderfiles::sizeText(MaxRecordPngBytes) +
+                                       ", far more than a 320x200 picture takes"
+                                 : refusal.why));
+            const pngio::Bytes bytes(whole.begin(), whole.end());
             std::string message;
-            if (!pngio::readFile(name, bytes, message)) throw Error(name + ": " + message);
             PngDecoded png;
             if (decodeRecordPng(bytes, png, message)) {
                 loaded.record = recordFromPng(png);
@@ -440,14 +557,14 @@ LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& sh
             fromHeader.height = int(std::min<std::uint32_t>(pngHeader->height, INT32_MAX));
             checkPictureSize(path, fromHeader);
         }
-        PictureSize size = readPictureSize(path);
+        PictureSize size = readPictureSize(file);
         if (pngHeader && pngHeader->interlaced)
             size.wholeBytes = std::uint64_t(size.width) * std::uint64_t(size.height) *
                               (pngHeader->bitDepth == 16 ? 8 : 4);
         checkPictureSize(path, size);
         loaded.lease = (budget != nullptr ? *budget : processMemoryBudget())
                            .take(decodingMemory(size, shrink));
-        loaded.image = decodeWithVips(name, size, shrink);
+        loaded.image = decodeWithVips(file, size, shrink);
     } catch (const std::bad_alloc&) {
         throw Error(name + ": out of memory");
     }

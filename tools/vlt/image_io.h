@@ -68,9 +68,16 @@ std::uint64_t decodingMemory(const PictureSize& size, const ShrinkChooser& shrin
 // about is damaged. Decoding waits for its share of `budget` (by default
 // the whole process's), which the result holds until it is dropped, so that
 // the photos being worked on at once never outgrow the memory.
-// Throws Error naming the file.
+// Only a regular file is read (a FIFO or a device is refused before a byte
+// of it is), and, when `folder` is given, only one inside that folder: a
+// symbolic link on the way that leads out of it is refused. A stop signal
+// ends the decoding. Throws Error naming the file.
 LoadedImage loadImage(const std::filesystem::path& path, const ShrinkChooser& shrink = {},
-                      MemoryBudget* budget = nullptr);
+                      MemoryBudget* budget = nullptr, const std::filesystem::path& folder = {});
+
+// The most of an unpacked record's PNG that is read: a 320x200 picture with
+// its palettes takes far less.
+constexpr std::size_t MaxRecordPngBytes = 16 << 20;
 
 // The private PNG chunk that carries a record's header and exact 6-bit
 // palette beside the displayable 8-bit one. Its name marks it ancillary,

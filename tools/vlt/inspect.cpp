@@ -3,6 +3,7 @@
 #include "vlt/strip_scheme.h"
 
 #include "lib/file_names.h"
+#include "lib/printable.h"
 
 #include <algorithm>
 #include <array>
@@ -141,8 +142,8 @@ std::vector<std::string> findProblems(std::span<const Record> records, const std
 void describePhotoFile(PhotoFileReader& reader, std::ostream& out, std::uintmax_t chunkBytes) {
     const std::size_t count = reader.recordCount();
     const std::uintmax_t over = reader.bytesAfterRecords();
-    out << reader.name() << ": " << plural(count, "record", "records") << ", " << reader.size()
-        << " bytes";
+    out << terminal::printable(reader.name()) << ": " << plural(count, "record", "records") << ", "
+        << reader.size() << " bytes";
     if (chunkBytes)
         out << " (then a data chunk of " << plural(std::size_t(chunkBytes), "byte", "bytes") << ")";
     else if (over)

@@ -3,6 +3,7 @@
 // builds one into a photo file with its data chunk (build).
 #include "dataset/install.h"
 #include "lib/command_line.h"
+#include "lib/printable.h"
 #include "vlt/folder_output.h"
 #include "vlt/image_io.h"
 #include "vlt/inspect.h"
@@ -100,13 +101,14 @@ Exit status: 0 success, 1 failure (or problems found by check), 2 usage error,
 130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP (every output left as it was).
 )";
 
+// Every message may name a file, and a file's name may hold anything.
 int usageError(const std::string& message) {
-    std::cerr << "vlt: " << message << "\nTry 'vlt --help'.\n";
+    std::cerr << "vlt: " << terminal::printable(message) << "\nTry 'vlt --help'.\n";
     return 2;
 }
 
 int fail(const std::string& message) {
-    std::cerr << "vlt: " << message << "\n";
+    std::cerr << "vlt: " << terminal::printable(message) << "\n";
     return 1;
 }
 
@@ -216,7 +218,7 @@ int runCheck(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("check takes one FILE");
     vlt::PhotoFileReader reader(args[0]);
     const vlt::StoredChunk chunk = vlt::readChunk(reader);
-    auto report = [](const std::string& p) { std::cout << p << "\n"; };
+    auto report = [](const std::string& p) { std::cout << terminal::printable(p) << "\n"; };
     std::size_t problems = vlt::checkPhotoFile(reader, report, chunk.bytes);
     if (chunk.fault) {
         report(*chunk.fault);
@@ -241,7 +243,7 @@ int unpackReport(vlt::PhotoFileReader& reader, const dataset::DataSet& set,
     for (std::size_t n = 1; n <= count; ++n)
         out.claim("photos/" + vlt::photoFileName(n, count));
     for (const std::string& w : warnings)
-        std::cerr << "vlt: warning: " << reader.name() << ": " << w
+        std::cerr << "vlt: warning: " << terminal::printable(reader.name() + ": " + w)
                   << "; building the folder will not give the same file\n";
     for (const vlt::SourceFile& f : sources)
         out.write(f.path, f.bytes);
@@ -278,8 +280,8 @@ int runUnpack(const std::vector<std::string>& args) {
     for (std::size_t n = 1; n <= count; ++n)
         out.claim(vlt::photoFileName(n, count));
     if (reader.bytesAfterRecords())
-        std::cerr << "vlt: " << operands[0] << ": ignoring " << reader.bytesAfterRecords()
-                  << " bytes after the last whole record\n";
+        std::cerr << "vlt: " << terminal::printable(operands[0]) << ": ignoring "
+                  << reader.bytesAfterRecords() << " bytes after the last whole record\n";
     for (vlt::Record r; reader.next(r);)
         out.write(vlt::photoFileName(reader.recordsRead(), count), vlt::encodeRecordPng(r));
     out.commit();
@@ -287,7 +289,8 @@ int runUnpack(const std::vector<std::string>& args) {
     const std::filesystem::path dir = operands[1];
     const std::size_t pictures = vlt::expandInputs({dir}).size();
     if (pictures > count)
-        std::cerr << "vlt: warning: " << dir.string() << " also holds " << pictures - count
+        std::cerr << "vlt: warning: " << terminal::printable(dir.string()) << " also holds "
+                  << pictures - count
                   << " other pictures, which packing the folder would take in too\n";
     return 0;
 }
@@ -301,15 +304,18 @@ vlt::Progress progressFor(std::size_t count, bool quiet) {
         if (terminal)
             std::fprintf(stderr, "\rvlt: %zu/%zu photos packed\x1b[K", done, total);
         else
-            std::fprintf(stderr, "vlt: %zu/%zu %s\n", done, total, p.string().c_str());
+            std::fprintf(stderr, "vlt: %zu/%zu %s\n", done, total,
+                         terminal::printable(p.string()).c_str());
         if (terminal && done == total) std::fputc('\n', stderr);
     };
 }
 
 int runNew(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("new takes one DIR");
+    if (args[0].empty()) return usageError("new needs the name of a folder to make; '' is none");
     vlt::newReport(args[0]);
-    std::cerr << "vlt: " << args[0] << ": a new report; build it with 'vlt build " << args[0]
+    const std::string dir = terminal::printable(args[0]);
+    std::cerr << "vlt: " << dir << ": a new report; build it with 'vlt build " << dir
               << " -o report.vlt'\n";
     return 0;
 }
@@ -347,12 +353,13 @@ int runBuild(const std::vector<std::string>& args) {
     const auto faults = vlt::buildReport(dir, output, options, warnings);
     if (lineOpen) std::fputc('\n', stderr);
     for (const auto& w : warnings)
-        std::cerr << w << "\n";
+        std::cerr << terminal::printable(w) << "\n";
     for (const auto& f : faults)
-        std::cerr << f << "\n";
+        std::cerr << terminal::printable(f) << "\n";
     if (faults.empty()) return 0;
     std::cerr << "vlt: " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << " in "
-              << dir << "; " << output << " not written\n";
+              << terminal::printable(dir) << "; " << terminal::printable(output)
+              << " not written\n";
     return 1;
 }
 
@@ -394,13 +401,14 @@ int runPack(const std::vector<std::string>& args) {
     // Unpacked records go back as they are, strip pixels and all; say so.
     for (const auto& problem : vlt::findProblems(records, output))
         if (problem.find(": record ") != std::string::npos)
-            std::cerr << "vlt: warning: " << problem << "\n";
+            std::cerr << "vlt: warning: " << terminal::printable(problem) << "\n";
     // A plain photo file runs on the built-in menu, whose slide shows stop
     // at the first photo the file lacks; quiet, that is said in one line.
     const std::vector<std::string> rows =
         vlt::rowsEndingEarly(dataset::builtinDataSet(), records.size());
     if (!rows.empty()) {
-        std::cerr << "vlt: warning: " << (output == "-" ? "standard output" : output) << ": "
+        std::cerr << "vlt: warning: "
+                  << (output == "-" ? "standard output" : terminal::printable(output)) << ": "
                   << records.size() << (records.size() == 1 ? " photo" : " photos")
                   << ", but the built-in menu's slide shows need " << vlt::CompleteRecordCount
                   << "; " << rows.size() << (rows.size() == 1 ? " row ends" : " rows end")

@@ -1,5 +1,7 @@
 #include "vlt/output_file.h"
 
+#include "lib/folder_files.h"
+
 #include "vlt/interruption.h"
 #include "vlt/record.h"
 
@@ -16,14 +18,7 @@ namespace vlt {
 namespace fs = std::filesystem;
 
 std::string fileKind(mode_t mode) {
-    if (S_ISREG(mode)) return "a regular file";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "not a regular file";
+    return folderfiles::kindOf(mode);
 }
 
 OutputFile::OutputFile(const fs::path& target, std::span<const fs::path> inputs)

@@ -56,7 +56,8 @@ Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
                  const PackOptions& options, MemoryBudget* budget) {
     const Framing framing = options.framing;
     LoadedImage loaded = loadImage(
-        path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); }, budget);
+        path, [framing](int w, int h) { return decodeShrinkFor(w, h, framing); }, budget,
+        options.folder);
     if (loaded.record) return *loaded.record;
     try {
         const Focus focus = options.attention && options.framing == Framing::Crop

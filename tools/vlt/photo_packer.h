@@ -19,6 +19,9 @@ struct PackOptions {
     // 0: one per processor. However many there are, fewer photos are
     // decoded at once while their memory would pass the process's budget.
     unsigned threads = 0;
+    // When set, every photo lies in this folder and is read only from inside
+    // it (a report folder's photos/).
+    std::filesystem::path folder;
 };
 
 // Folders stand for their picture files in name order; files are taken

@@ -5,17 +5,13 @@
 #include "dataset/install.h"
 #include "lib/cp437.h"
 #include "lib/png_io.h"
+#include "lib/printable.h"
 #include "vlt/record.h"
 #include "vlt/strip_scheme.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace vlt {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -140,26 +136,6 @@ Bytes stripPng(const Bytes& strip, int height) {
     return indexedPng(320, height, strip, std::move(colours));
 }
 
-// A fresh folder in the temporary directory, removed with its contents.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vlt-check-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw Error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 } // namespace
 
 StoredChunk readChunk(PhotoFileReader& reader) {
@@ -181,12 +157,13 @@ StoredChunk readChunk(PhotoFileReader& reader) {
 }
 
 void describeChunk(const dataset::DataSet& set, std::ostream& out) {
-    out << "data chunk: \"" << set.title << "\", " << set.photoCount << " photos, "
-        << set.photoLists.size() << " slide shows, " << set.texts.size() << " texts\n";
+    out << "data chunk: \"" << terminal::printable(set.title) << "\", " << set.photoCount
+        << " photos, " << set.photoLists.size() << " slide shows, " << set.texts.size()
+        << " texts\n";
     for (int row = 0; row < dataset::limits::Rows; ++row) {
         const dataset::MenuRow& r = set.menuRows[static_cast<size_t>(row)];
         std::string line = "  row " + std::string(row < 10 ? " " : "") + std::to_string(row) +
-                           "  " + labelOf(set, row);
+                           "  " + terminal::printable(labelOf(set, row));
         if (r.kind == data::RowKind::Nothing) {
             out << trimmed(line, false) << "\n";
             continue;
@@ -338,49 +315,40 @@ std::vector<std::string> checkChunk(const dataset::DataSet& set, const std::stri
     for (const std::string& w : warnings)
         problems.push_back(prefix + w);
 
-    const TemporaryFolder folder;
-    for (const SourceFile& f : files) {
-        const fs::path path = folder.path() / f.path;
-        fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(f.bytes.data()),
-                  static_cast<std::streamsize>(f.bytes.size()));
-        if (!out) throw Error("cannot write " + path.string());
-    }
+    // Read back from memory: nothing is written, wherever TMPDIR points.
+    dataset::HeldSources held;
+    for (const SourceFile& f : files)
+        held.emplace(f.path, f.bytes);
     dataset::Report report;
     const dataset::DataSet builtin = dataset::builtinDataSet();
-    const dataset::DataSet again = dataset::readFolder(folder.path(), report, &builtin);
-    // The faults name the pieces as a folder holds them.
-    const std::string root = folder.path().string() + "/";
-    for (const dataset::Diagnostic& d : report.diagnostics()) {
-        std::string text = d.text();
-        for (size_t at; (at = text.find(root)) != std::string::npos;)
-            text.erase(at, root.size());
-        problems.push_back(prefix + (d.isError ? "" : "warning: ") + text);
-    }
+    const dataset::DataSet again =
+        dataset::packFolder(dataset::Sources{{}, false, &held}, report, &builtin).set;
+    for (const dataset::Diagnostic& d : report.diagnostics())
+        problems.push_back(prefix + (d.isError ? "" : "warning: ") + d.text());
     if (!report.hasErrors() && !(again == set)) {
         const struct {
             bool same;
-            const char* what;
+            const char* what; // with its verb
         } pieces[] = {
-            {again.title == set.title, "the title"},
-            {again.menuLabels == set.menuLabels, "the menu labels"},
+            {again.title == set.title, "the title is"},
+            {again.menuLabels == set.menuLabels, "the menu labels are"},
             {again.menuRows == set.menuRows && again.photoLists == set.photoLists,
-             "the menu rows and their photo lists"},
-            {again.texts == set.texts, "the texts"},
-            {again.captions == set.captions, "the captions"},
-            {again.glyphFont == set.glyphFont && again.captionFont == set.captionFont, "the fonts"},
+             "the menu rows and their photo lists are"},
+            {again.texts == set.texts, "the texts are"},
+            {again.captions == set.captions, "the captions are"},
+            {again.glyphFont == set.glyphFont && again.captionFont == set.captionFont,
+             "the fonts are"},
             {again.menuBackground == set.menuBackground && again.textBanner == set.textBanner &&
                  again.bottomStrip == set.bottomStrip &&
                  again.captionBackground == set.captionBackground,
-             "the pictures"},
+             "the pictures are"},
             {again.startBanner == set.startBanner && again.exitScreen == set.exitScreen,
-             "the console texts"},
+             "the console texts are"},
         };
         for (const auto& p : pieces)
             if (!p.same)
                 problems.push_back(prefix + std::string(p.what) +
-                                   " are not as vlt build writes them from a folder");
+                                   " not what vlt build writes from a folder");
     }
     return problems;
 }

@@ -50,13 +50,21 @@ void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSourc
         if (entry.is_regular_file(ec) && pictureName(entry.path()))
             found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
-    for (const std::string& name : found)
-        if (std::none_of(photos.begin(), photos.end(), [&](const dataset::PhotoSource& p) {
-                return filenames::same(p.file, name);
-            }))
-            faults.push_back((folder / name).string() +
-                             ": has no line in captions.txt; every photo needs a caption "
-                             "(a photo left out of the report goes elsewhere)");
+    std::erase_if(found, [&](const std::string& name) {
+        return std::any_of(photos.begin(), photos.end(), [&](const dataset::PhotoSource& p) {
+            return filenames::same(p.file, name);
+        });
+    });
+    // A folder of photos not yet captioned is named by its first few.
+    constexpr std::size_t Named = 5;
+    for (std::size_t i = 0; i < found.size() && i < Named; ++i)
+        faults.push_back((folder / found[i]).string() +
+                         ": has no line in captions.txt; every photo needs a caption "
+                         "(a photo left out of the report goes elsewhere)");
+    if (found.size() > Named)
+        faults.push_back(folder.string() + ": " + std::to_string(found.size() - Named) +
+                         " more photos have no line in captions.txt (" +
+                         std::to_string(found.size()) + " in all)");
 }
 
 // Every file the folder's build may read: its texts at the top (captions,
@@ -90,12 +98,13 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
     forEachIndex(total, jobThreads(options.threads, total), [&](size_t i) {
         const fs::path path = filenames::resolve(dir, fs::path("photos") / photos[i].file);
         std::error_code ec;
-        if (!fs::exists(path, ec)) {
+        if (!fs::exists(fs::symlink_status(path, ec))) {
             errors[i] = (dir / "captions.txt").string() + ":" + std::to_string(photos[i].line) +
                         ": " + photos[i].file + " is not in photos/";
             return true;
         }
         PackOptions own = pack;
+        own.folder = dir;
         const dataset::PhotoFraming& framing = photos[i].framing;
         own.framing = framing.kind == dataset::PhotoFraming::Fit ? Framing::Fit : Framing::Crop;
         own.attention = framing.kind == dataset::PhotoFraming::Attention;
@@ -135,6 +144,7 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     std::vector<dataset::PhotoSource> photos;
     const dataset::DataSet builtin = dataset::builtinDataSet();
     const dataset::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    stopIfSignalled();
     for (const dataset::Diagnostic& d : report.diagnostics())
         (d.isError ? faults : warnings).push_back(d.text());
     if (report.suppressedCount() > 0)
@@ -146,7 +156,7 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     pack.threads = options.threads;
     if (const fs::path scheme = dir / "strip_colours.txt"; fs::exists(scheme, ec)) {
         try {
-            pack.scheme = readStripScheme(scheme);
+            pack.scheme = readStripScheme(scheme, dir);
         } catch (const std::exception& e) {
             faults.push_back(e.what());
         }
@@ -155,14 +165,19 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     // or one of the folder's sources. Until commit() the target stays as it was.
     OutputFile out(output, folderSources(dir));
 
+    // The chunk reader's own checks, as the program will make them at start,
+    // before the photos' long work. The folder's reader knows each of its
+    // rules already and names the line that breaks it; this is the last
+    // word should the two ever differ.
+    const dataset::Bytes chunk = dataset::encodeChunk(set);
+    if (faults.empty())
+        if (const auto parsed = dataset::parseChunk(chunk);
+            const auto* fault = std::get_if<dataset::ChunkFault>(&parsed))
+            faults.push_back(dir.string() +
+                             ": the data set breaks a rule of the report file: " + fault->what);
+
     const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
     if (!faults.empty()) return faults;
-
-    // The chunk reader's own checks, as the program will make them at start.
-    const dataset::Bytes chunk = dataset::encodeChunk(set);
-    const auto parsed = dataset::parseChunk(chunk);
-    if (const auto* fault = std::get_if<dataset::ChunkFault>(&parsed))
-        return {dir.string() + ": the data set breaks a rule of the report file: " + fault->what};
 
     std::array<std::uint8_t, RecordSize> bytes;
     for (const Record& record : records) {

@@ -1,10 +1,10 @@
 #include "vlt/strip_scheme.h"
 
+#include "lib/folder_files.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace vlt {
@@ -70,12 +70,17 @@ StripScheme parseStripScheme(std::string_view text, const std::string& origin) {
     return scheme;
 }
 
-StripScheme readStripScheme(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path.string() + ": cannot open: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseStripScheme(text.str(), path.string());
+StripScheme readStripScheme(const std::filesystem::path& path,
+                            const std::filesystem::path& folder) {
+    std::string text;
+    folderfiles::Refusal refusal;
+    if (!folderfiles::read(path, folder, MaxStripSchemeBytes, text, refusal)) {
+        if (refusal.kind == folderfiles::Refusal::TooLarge)
+            refusal.why = "is larger than " + folderfiles::sizeText(MaxStripSchemeBytes) +
+                          ", the most read of it; 14 colours take far less";
+        throw Error(refusal.path + ": " + refusal.why);
+    }
+    return parseStripScheme(text, path.string());
 }
 
 const StripScheme& defaultStripScheme() {

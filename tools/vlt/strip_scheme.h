@@ -20,7 +20,12 @@ using StripScheme = std::array<Rgb6, StripEntryCount>;
 // comment, blank lines are skipped. `origin` names the text in errors
 // ("file:line: what is wrong").
 StripScheme parseStripScheme(std::string_view text, const std::string& origin);
-StripScheme readStripScheme(const std::filesystem::path& path);
+// Reads a regular file only, of at most MaxStripSchemeBytes, and, when
+// `folder` is given, only one inside that folder (no symbolic link on the
+// way out of it).
+StripScheme readStripScheme(const std::filesystem::path& path,
+                            const std::filesystem::path& folder = {});
+constexpr std::size_t MaxStripSchemeBytes = 16 * 1024;
 
 // The scheme the sample photo file uses, built in from data/strip_colours.txt.
 const StripScheme& defaultStripScheme();
