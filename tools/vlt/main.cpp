@@ -226,10 +226,26 @@ vlt::Progress progressFor(std::size_t count, bool quiet) {
 }
 
 int runNew(const std::vector<std::string>& args) {
-    if (args.size() != 1) return usageError("new takes one DIR");
-    vlt::newReport(args[0]);
-    std::cerr << "vlt: " << args[0] << ": a new report; build it with 'vlt build " << args[0]
-              << " -o report.vlt'\n";
+    std::vector<std::string> operands;
+    std::string pictures;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--photos") {
+            operands.push_back(args[i]);
+        } else if (i + 1 == args.size() || !pictures.empty()) {
+            return usageError("--photos needs one folder of PICTURES");
+        } else {
+            pictures = args[++i];
+        }
+    }
+    if (operands.size() != 1) return usageError("new takes one DIR");
+    if (pictures.empty()) {
+        vlt::newReport(operands[0]);
+    } else {
+        for (const std::string& line : vlt::newReportFromPhotos(operands[0], pictures))
+            std::cerr << "vlt: " << line << "\n";
+    }
+    std::cerr << "vlt: " << operands[0] << ": a new report; build it with 'vlt build "
+              << operands[0] << " -o report.vlt'\n";
     return 0;
 }
 
@@ -245,6 +261,8 @@ int runBuild(const std::vector<std::string>& args) {
             output = args[++i];
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
+        } else if (a == "--strict") {
+            options.strict = true;
         } else if (a == "-j" || a == "--jobs") {
             char* end = nullptr;
             const long n = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : 0;
@@ -280,13 +298,17 @@ int runBuild(const std::vector<std::string>& args) {
             shown(done, total, p);
         };
     std::vector<std::string> warnings;
-    const auto faults = vlt::buildReport(dir, output, options, warnings);
+    vlt::BuildSummary summary;
+    const auto faults = vlt::buildReport(dir, output, options, warnings, &summary);
     if (lineOpen) std::fputc('\n', stderr);
     for (const auto& w : warnings)
         std::cerr << w << "\n";
     for (const auto& f : faults)
         std::cerr << f << "\n";
-    if (faults.empty()) return 0;
+    if (faults.empty()) {
+        if (!quiet) std::cerr << "vlt: " << vlt::summaryLine(summary, output) << "\n";
+        return 0;
+    }
     std::cerr << "vlt: " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << " in "
               << dir << "; " << output << " not written\n";
     return 1;
