@@ -237,8 +237,8 @@ Captions packCaptions(const Sources& sources, Report& report) {
         }
         // Either line may be empty, or both: the strip then shows only its
         // backdrop there.
-        const std::string parts[2] = {text.substr(bar1 + 1, bar2 - bar1 - 1),
-                                      text.substr(bar2 + 1)};
+        const std::string parts[2] = {trimmed(text.substr(bar1 + 1, bar2 - bar1 - 1)),
+                                      trimmed(text.substr(bar2 + 1))};
         std::vector<FoldedText::Fold> folds;
         for (int k = 0; k < 2; ++k) {
             const std::string which = k == 0 ? "first" : "second";

@@ -174,7 +174,8 @@ Focus attentionFocus(const RgbImage& image) {
             const double interest = edge + 0.1 * saturation[std::size_t(y) * w + x];
             columns[std::size_t(x)] += interest;
             rows[std::size_t(y)] += interest;
-            if (skin[std::size_t(y) * w + x]) {
+            // Skin is smooth: a brown check or stripe is cloth, not a face.
+            if (skin[std::size_t(y) * w + x] && edge < 24) {
                 skinColumns[std::size_t(x)] += 1;
                 skinRows[std::size_t(y)] += 1;
                 skinPixels += 1;
