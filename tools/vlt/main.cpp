@@ -35,7 +35,11 @@ constexpr const char* HelpText = R"(Usage:
                                 pack photos into a photo file
   vlt new DIR                   a report folder to start from: the sample
                                 report's sources and photos
-  vlt build [-q] [-j N] DIR -o FILE
+  vlt new DIR --photos PICTURES a report folder made from a folder of photos:
+                                a menu row for each subfolder, or for each
+                                day the photos' EXIF dates give, captions
+                                from those dates and the file names
+  vlt build [-q] [--strict] [-j N] DIR -o FILE
                                 build a report folder into FILE: its photos,
                                 then its menu, captions, texts and pictures
   vlt --help | --version
@@ -72,7 +76,8 @@ libvips reads it), told apart by content (a folder stands for its .jpg,
 .jpeg, .png, .webp, .tif, .tiff, .heic and .heif files in name order), in
 the order given, one record each: turned upright by its EXIF orientation,
 converted from its embedded colour profile to sRGB, cut to 16:10 about the
-centre, scaled to 320x200 (Lanczos-3 in linear light), quantised with
+centre (a portrait photo, taller than wide, about its upper part, where the
+faces are), scaled to 320x200 (Lanczos-3 in linear light), quantised with
 dithering (libimagequant) to at most 242 colours in entries 14..255 at the
 DAC's 6 bits; entries 0..13 get the strip colour scheme. A file of fewer
 than 73 photos is written with a warning naming each menu row of the
@@ -88,9 +93,17 @@ A report folder (vlt new writes one) holds captions.txt (one line a photo:
 by fit, attention or a focus point "30% 60%"), menu.txt (one line a row:
 "LABEL | photos FILE ...", "LABEL | text FILE" or "LABEL"), the texts under
 texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
-console/ and strip_colours.txt; what it leaves out is the sample's. build
-reports every fault as FILE:LINE: what is wrong, and writes nothing when
-there is one. See vlt(1), REPORT FOLDERS.
+console/ and strip_colours.txt; what it leaves out is the sample's. The text
+files are UTF-8 (a byte-order mark and CR LF line ends are fine): a letter
+the fonts lack is shown as the nearest they have (e for é, ss for ß, " for
+“, ... for …) with a warning. build reports every fault as FILE:LINE: what
+is wrong, and writes nothing when there is one; --strict makes every
+warning a fault (a letter folded, a photo no caption names). It ends in one
+line saying what it wrote. See vlt(1), REPORT FOLDERS.
+
+new --photos copies at most 73 photos from PICTURES into DIR/photos (spread
+evenly over the rows when there are more, the rest named at the end of
+captions.txt) and titles the report after the folder; DIR builds as it is.
 
 pack options:
   -o, --output FILE      the photo file to write (required)
@@ -101,6 +114,9 @@ pack options:
                          default: the sample file's scheme
   -q, --quiet            no progress on standard error
   -j, --jobs N           photos packed at once (default: one per processor)
+
+build options: -q and -j as for pack (-q also leaves out the closing line);
+  --strict               every warning a fault
 
 Exit status: 0 success, 1 failure (or problems found by check), 2 usage error,
 130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP (every output left as it was).
