@@ -78,6 +78,7 @@ std::vector<Bytes> packNamedTexts(const Sources& sources, const Index& index,
     if (sources.allowMissing) return packTextPages(sources, files, report);
     std::vector<std::string> present;
     std::vector<bool> missing;
+    size_t spacedUntil = 0;
     for (size_t k = 0; k < files.size(); ++k) {
         const std::string& file = files[k];
         missing.push_back(!std::filesystem::exists(sources.path("texts/" + file)));
@@ -90,14 +91,20 @@ std::vector<Bytes> packNamedTexts(const Sources& sources, const Index& index,
                    filenames::same(r.names[0], file);
         });
         const auto listed = std::find(index.texts.begin(), index.texts.end(), file);
-        if (row != rows.end())
+        const size_t at = static_cast<size_t>(listed - index.texts.begin());
+        if (row != rows.end()) {
             report.error(sources.path("menu.txt"), row->line, file + " is not in texts/");
-        else if (listed != index.texts.end())
-            report.error(sources.path("index.txt"),
-                         index.textLines[static_cast<size_t>(listed - index.texts.begin())],
-                         file + " is not in texts/");
-        else
+        } else if (listed != index.texts.end()) {
+            if (at < spacedUntil) continue; // a word of the name just reported
+            const auto spaced = spacedFileName(sources, "texts", index.texts, at);
+            if (spaced)
+                spacedUntil =
+                    at + 1 + static_cast<size_t>(std::count(spaced->begin(), spaced->end(), ' '));
+            report.error(sources.path("index.txt"), index.textLines[at],
+                         spaced ? spacesMessage(*spaced) : file + " is not in texts/");
+        } else {
             report.error(sources.path("texts/" + file), 0, "missing source");
+        }
     }
     // The numbers the rows open stay those of `files`; with a text
     // missing nothing is built anyway.

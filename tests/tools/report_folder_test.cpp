@@ -267,6 +267,13 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
              edit(r / "menu.txt", "text notes.txt", "text my notes.txt");
          },
          "menu.txt:3: 'my notes.txt': file names here may not hold spaces"},
+        {"the index names a text with a space in its name",
+         [](const fs::path& r) {
+             fs::rename(r / "texts/notes.txt", r / "texts/my notes.txt");
+             spit(r / "menu.txt", "Row | photos a.png\n");
+             spit(r / "index.txt", "texts | my notes.txt\n");
+         },
+         "index.txt:1: 'my notes.txt': file names here may not hold spaces", "notes.txt is not"},
         {"label past 41",
          [](const fs::path& r) { edit(r / "menu.txt", "Summer 2026", std::string(40, 'S')); },
          "menu.txt:1: row 0 has 44 characters"},

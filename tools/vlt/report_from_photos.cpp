@@ -416,8 +416,12 @@ std::vector<std::string> newReportFromPhotos(const fs::path& dir, const fs::path
                     std::to_string(dataset::MaxPhotos) +
                     " photos (to show one instead of another,\n# copy it into photos/ and give it "
                     "a line here and a place in menu.txt):\n";
-        for (const std::string& name : leftOut)
+        for (std::string name : leftOut) {
+            // A line end in a file name would end the comment.
+            std::replace_if(
+                name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
             captions += "#   " + name + "\n";
+        }
         told.push_back(pictures.string() + " holds " + std::to_string(total) +
                        " photos, a report at most " + std::to_string(dataset::MaxPhotos) +
                        ": left out " + std::to_string(leftOut.size()) +
