@@ -29,14 +29,20 @@ void resolveMenu(const Sources& sources, const std::vector<MenuLine>& rows,
         MenuRow& opens = set.menuRows[r];
         if (row.kind == RowKind::SlideShow) {
             Bytes list;
-            for (const std::string& name : row.names) {
+            for (size_t n = 0; n < row.names.size(); ++n) {
+                const std::string& name = row.names[n];
                 const auto at = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
                     return filenames::same(photo.file, name);
                 });
                 if (at == photos.end()) {
-                    report.error(menu, row.line,
-                                 name + " has no line in captions.txt; every photo a row shows "
-                                        "needs a caption");
+                    if (const auto spaced = spacedFileName(sources, "photos", row.names, n)) {
+                        report.error(menu, row.line, spacesMessage(*spaced));
+                        n += static_cast<size_t>(std::count(spaced->begin(), spaced->end(), ' '));
+                    } else {
+                        report.error(menu, row.line,
+                                     name + " has no line in captions.txt; every photo a row "
+                                            "shows needs a caption");
+                    }
                     continue;
                 }
                 // A photo past the report's room is a fault of captions.txt already.
@@ -62,6 +68,51 @@ void resolveMenu(const Sources& sources, const std::vector<MenuLine>& rows,
                      "the slide shows name " + std::to_string(listBytes) +
                          " photos with one end mark each; the lists have room for " +
                          std::to_string(PhotoListCapacity));
+}
+
+// The texts, a missing one reported where the menu (or else index.txt)
+// names it, which is where the name is to be put right.
+std::vector<Bytes> packNamedTexts(const Sources& sources, const Index& index,
+                                  const std::vector<MenuLine>& rows,
+                                  const std::vector<std::string>& files, Report& report) {
+    if (sources.allowMissing) return packTextPages(sources, files, report);
+    std::vector<std::string> present;
+    std::vector<bool> missing;
+    size_t spacedUntil = 0;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const std::string& file = files[k];
+        missing.push_back(!sources.exists("texts/" + file));
+        if (!missing.back()) {
+            present.push_back(file);
+            continue;
+        }
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const MenuLine& r) {
+            return r.kind == RowKind::Text && r.names.size() == 1 &&
+                   filenames::same(r.names[0], file);
+        });
+        const auto listed = std::find(index.texts.begin(), index.texts.end(), file);
+        const size_t at = static_cast<size_t>(listed - index.texts.begin());
+        if (row != rows.end()) {
+            report.error(sources.path("menu.txt"), row->line, file + " is not in texts/");
+        } else if (listed != index.texts.end()) {
+            if (at < spacedUntil) continue; // a word of the name just reported
+            const auto spaced = spacedFileName(sources, "texts", index.texts, at);
+            if (spaced)
+                spacedUntil =
+                    at + 1 + static_cast<size_t>(std::count(spaced->begin(), spaced->end(), ' '));
+            report.error(sources.path("index.txt"), index.textLines[at],
+                         spaced ? spacesMessage(*spaced) : file + " is not in texts/");
+        } else {
+            report.error(sources.path("texts/" + file), 0, "missing source");
+        }
+    }
+    // The numbers the rows open stay those of `files`; with a text
+    // missing nothing is built anyway.
+    std::vector<Bytes> packed = packTextPages(sources, present, report);
+    std::vector<Bytes> texts;
+    for (size_t k = 0, p = 0; k < files.size(); ++k)
+        texts.push_back(missing[k] ? Bytes{0} : std::move(packed[p++]));
+    return texts;
 }
 
 } // namespace
@@ -98,7 +149,7 @@ Folder packFolder(const Sources& sources, Report& report, const DataSet* fallbac
                 if (folder.textFiles.size() == MaxTexts + 1)
                     report.error(sources.path("menu.txt"), row.line, tooManyTexts(row.names[0]));
             }
-    set.texts = packTextPages(sources, folder.textFiles, report);
+    set.texts = packNamedTexts(sources, index, rows, folder.textFiles, report);
     resolveMenu(sources, rows, folder.textFiles, folder.photos, set, report);
 
     auto fallbackOf = [fallback](Bytes DataSet::*piece) -> const Bytes* {
@@ -126,8 +177,8 @@ Folder packFolder(const Sources& sources, Report& report, const DataSet* fallbac
 }
 
 DataSet readFolder(const std::filesystem::path& dir, Report& report, const DataSet* fallback,
-                   std::vector<PhotoSource>* photos) {
-    Folder folder = packFolder(Sources{dir, false}, report, fallback);
+                   std::vector<PhotoSource>* photos, bool strict) {
+    Folder folder = packFolder(Sources{dir, false, strict}, report, fallback);
     if (photos) *photos = std::move(folder.photos);
     return std::move(folder.set);
 }

@@ -57,13 +57,16 @@ class Report {
 // "texts/a.txt"): a stored chunk's sources read back without a folder.
 using HeldSources = std::map<std::string, Bytes, std::less<>>;
 
-// Where the sources are, and whether a source that does not exist yet is
-// replaced by zeros (with a warning) or stops the build. Only what lies
-// inside `dir` is read: a symbolic link that leads out of it, a FIFO, a
-// device and a file larger than its piece can use are faults of the source.
+// Where the sources are, whether a source that does not exist yet is
+// replaced by zeros (with a warning) or stops the build, and whether a
+// letter the fonts lack is a fault (vlt build --strict) rather than folded
+// with a warning. Only what lies inside `dir` is read: a symbolic link that
+// leads out of it, a FIFO, a device and a file larger than its piece can use
+// are faults of the source.
 struct Sources {
     std::filesystem::path dir;
     bool allowMissing = false;
+    bool strict = false;
     const HeldSources* held = nullptr; // when set, the sources; `dir` is not read
 
     std::string path(std::string_view relative) const;
@@ -88,9 +91,10 @@ struct SourceLine {
     std::string text;
 };
 
-// Reads a source and splits it at line feeds (a last line without one still
-// counts). Returns nothing when the file is missing, after reporting that as
-// the sources say. A carriage return is reported as a fault of its line.
+// Reads a source and splits it into lines as any editor writes them: ended
+// by LF, CR LF or a lone CR (a last line without one still counts), with a
+// UTF-8 byte-order mark at the start left out. Returns nothing when the
+// file is missing, after reporting that as the sources say.
 std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
                                                        std::string_view relative, Report& report);
 
@@ -141,14 +145,14 @@ using data::PhotoListCapacity; // the lists with their 0xFF ends
 using data::TextPageBlockSize;
 constexpr int TextRoom = TextPageBlockSize; // the sample's texts leave 25 bytes free
 constexpr int TextLineLimit = 80;
-constexpr int TextPageLines = 25;
-constexpr int MaxTextPages = 20;
+constexpr int TextPageLines = 25; // a text has as many pages as the block has room for
 constexpr int TitleLimit = limits::MaxTitleBytes; // UTF-8
 constexpr std::size_t MaxTexts = limits::MaxTexts;
 
 struct Index {
     std::string title;
     std::vector<std::string> texts; // in the order they are stored; empty: as the menu names them
+    std::vector<int> textLines;     // where index.txt names each
 };
 // index.txt: "title | ..." and "texts | FILE FILE ...". A folder without one
 // is titled after its own name.
@@ -156,11 +160,12 @@ Index readIndex(const Sources& sources, Report& report);
 // What is said of the first text past the most a report holds.
 std::string tooManyTexts(const std::string& name);
 
-// How a photo is brought to 16:10, as its caption line asks: cut about its
-// centre (the default), shown whole on black, cut about its most
-// interesting part, or cut about a point of its own.
+// How a photo is brought to 16:10, as its caption line asks: as vlt cuts a
+// photo that says nothing (Auto: a portrait about its upper part, anything
+// else about its centre), cut about its centre, shown whole on black, cut
+// about its most interesting part, or cut about a point of its own.
 struct PhotoFraming {
-    enum Kind : uint8_t { Centre, Fit, Attention, Focus } kind = Centre;
+    enum Kind : uint8_t { Auto, Centre, Fit, Attention, Focus } kind = Auto;
     double x = 0.5, y = 0.5; // Focus: the point, as fractions of width and height
     bool operator==(const PhotoFraming&) const = default;
 };
@@ -192,11 +197,44 @@ struct MenuLine {
 std::vector<MenuLine> readMenu(const Sources& sources, Report& report);
 Bytes packMenuLabels(const std::vector<MenuLine>& rows); // 25 x 41
 
+// A name that the sources split into the words names[at], names[at + 1],
+// ... because it holds spaces: the whole name, when a file of that name is
+// in `folder` (photos or texts); and what a message says of it.
+std::optional<std::string> spacedFileName(const Sources& sources, std::string_view folder,
+                                          const std::vector<std::string>& names, size_t at);
+std::string spacesMessage(const std::string& name);
+
 // The texts under texts/ in the order given, each line closed by 0xFF and
 // each text by 0x00. Texts that together take more than the program's room
 // are a fault, reported before anything is laid out.
 std::vector<Bytes> packTextPages(const Sources& sources, const std::vector<std::string>& files,
                                  Report& report);
+
+// --- Letters the fonts lack ------------------------------------------------
+
+// A caption, label or text line in UTF-8, in the characters the fonts have
+// (32..122, and 126 where `tildeAllowed`): each letter they lack folded to
+// the nearest they have (é to e, ß to ss, “ to ", – to -, … to ...), a
+// no-break space to a space, a soft hyphen left out.
+struct FoldedText {
+    std::string text;
+    struct Fold {
+        std::string character; // as messages show it: 'é', or U+00A0 (no-break space)
+        std::string shownAs;   // empty: left out
+        std::string note() const;
+    };
+    std::vector<Fold> folds; // each character folded, once, in the order met
+    // The first character that has no fold: its column (from 1, counted in
+    // characters) and what is wrong, as a message says it; 0 when none.
+    int badColumn = 0;
+    std::string problem;
+};
+FoldedText foldToFont(std::string_view utf8, bool tildeAllowed = false);
+
+// The folds of one line: one warning naming each, or with `sources.strict`
+// a fault for each.
+void reportFolds(const Sources& sources, const std::string& path, int line,
+                 const std::vector<FoldedText::Fold>& folds, Report& report);
 
 // --- Console texts (UTF-8 sources, code page 437 output) -----------------
 
@@ -245,9 +283,10 @@ struct Folder {
 Folder packFolder(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
 
 // Reads and checks the report folder `dir`, the entry point for tools: the
-// set, and in `photos` the photos in record order.
+// set, and in `photos` the photos in record order. `strict` as in Sources.
 DataSet readFolder(const std::filesystem::path& dir, Report& report,
-                   const DataSet* fallback = nullptr, std::vector<PhotoSource>* photos = nullptr);
+                   const DataSet* fallback = nullptr, std::vector<PhotoSource>* photos = nullptr,
+                   bool strict = false);
 
 // The C++ source that defines the built-in set (dataset/builtin.h): the
 // set's data chunk. A set the chunk reader would refuse is a fault of the

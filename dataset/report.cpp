@@ -72,9 +72,9 @@ SourceLimit sourceLimit(std::string_view relative) {
     using folderfiles::sizeText;
     const auto far = [](const char* what) { return std::string(what) + " take far less"; };
     if (relative.starts_with("texts/"))
-        // The most that fits, its lines ended by CR LF.
-        return {TextRoom + MaxTextPages * TextPageLines + 16,
-                "the texts together have room for " + sizeText(TextRoom)};
+        // The most that fits, in letters of up to four bytes of UTF-8 (each
+        // folded to one) or in one-letter lines ended by CR LF.
+        return {4 * TextRoom + 16, "the texts together have room for " + sizeText(TextRoom)};
     if (relative == "console/start_banner.txt")
         return {4 * StartBannerRoom,
                 "the start banner has room for " + sizeText(StartBannerRoom) + " in code page 437"};
@@ -115,18 +115,14 @@ std::optional<std::vector<SourceLine>> readSourceLines(const Sources& sources,
     const std::string all(bytes->begin(), bytes->end());
 
     std::vector<SourceLine> lines;
-    size_t start = 0;
+    // Editors on Windows start a UTF-8 file with its byte-order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    size_t start = all.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
     while (start < all.size()) {
-        size_t end = all.find('\n', start);
+        size_t end = all.find_first_of("\r\n", start);
         if (end == std::string::npos) end = all.size();
-        std::string text = all.substr(start, end - start);
-        const int number = static_cast<int>(lines.size()) + 1;
-        if (!text.empty() && text.back() == '\r') {
-            report.error(path, number, "line ends in CR LF; the sources use LF line ends");
-            text.pop_back();
-        }
-        lines.push_back({number, std::move(text)});
-        start = end + 1;
+        lines.push_back({static_cast<int>(lines.size()) + 1, all.substr(start, end - start)});
+        start = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
 }

@@ -1,39 +1,17 @@
 // The report's own words: its title, the captions, the menu rows and the
-// texts of the text pages, all plain characters 32..122 the fonts have.
+// texts of the text pages. All but the title are drawn with the fonts, in
+// the characters 32..122 they have; a letter they lack is folded to the
+// nearest they have (dataset/letters.cpp).
 #include "dataset/folder.h"
 #include "lib/file_names.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace dataset {
-
-namespace {
-
-constexpr int TildeCode = 126;
-
-bool plainCharacter(uint8_t c) {
-    return c >= 32 && c <= 122;
-}
-
-// The first character of `text` outside 32..122 (code 126 passes when
-// `tildeAllowed`), or npos.
-size_t firstForeign(const std::string& text, bool tildeAllowed = false) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (!plainCharacter(c) && !(tildeAllowed && c == TildeCode)) return i;
-    }
-    return std::string::npos;
-}
-
-std::string foreignMessage(const std::string& text, size_t at) {
-    return describeByte(static_cast<uint8_t>(text[at])) + " in column " + std::to_string(at + 1) +
-           " is not one of the characters 32..122 the fonts have";
-}
-
-} // namespace
 
 std::string tooManyTexts(const std::string& name) {
     return "'" + name + "' is text " + std::to_string(MaxTexts + 1) + "; a report holds at most " +
@@ -110,10 +88,11 @@ void packText(const Sources& sources, const std::string& file, Bytes& stream, Re
         return;
     }
     for (const SourceLine& line : *lines) {
-        const std::string& text = line.text;
         // '~' passes: the reader shows a code without a glyph as a blank cell.
-        if (const size_t at = firstForeign(text, true); at != std::string::npos)
-            report.error(path, line.number, foreignMessage(text, at));
+        const FoldedText folded = foldToFont(line.text, true);
+        if (folded.badColumn > 0) report.error(path, line.number, folded.problem);
+        reportFolds(sources, path, line.number, folded.folds, report);
+        const std::string& text = folded.text;
         if (static_cast<int>(text.size()) > TextLineLimit)
             report.error(path, line.number,
                          "line has " + std::to_string(text.size()) + " characters; at most " +
@@ -122,16 +101,37 @@ void packText(const Sources& sources, const std::string& file, Bytes& stream, Re
         stream.push_back(0xFF);
     }
     stream.push_back(0x00);
-    // The reader turns a page after every 25th line, and once more at the end.
-    const int pages = static_cast<int>(lines->size()) / TextPageLines + 1;
-    if (pages > MaxTextPages)
-        report.error(path, 0,
-                     std::to_string(lines->size()) + " lines make " + std::to_string(pages) +
-                         " pages; a text has at most " + std::to_string(MaxTextPages) +
-                         " pages of 25 lines");
+}
+
+// A label, caption line or text line the font can draw.
+bool inFont(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 122; });
+}
+
+std::string trimmedEnd(std::string s) {
+    s.erase(s.find_last_not_of(' ') == std::string::npos ? 0 : s.find_last_not_of(' ') + 1);
+    return s;
 }
 
 } // namespace
+
+std::optional<std::string> spacedFileName(const Sources& sources, std::string_view folder,
+                                          const std::vector<std::string>& names, size_t at) {
+    std::string name = names[at];
+    for (size_t k = at + 1; k < names.size() && k < at + 8; ++k) {
+        name += " " + names[k];
+        if (std::filesystem::is_regular_file(sources.path(std::string(folder) + "/" + name)))
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::string spacesMessage(const std::string& name) {
+    std::string renamed = name;
+    std::replace(renamed.begin(), renamed.end(), ' ', '_');
+    return "'" + name + "': file names here may not hold spaces; rename the file (to " + renamed +
+           ", say)";
+}
 
 Index readIndex(const Sources& sources, Report& report) {
     Index index;
@@ -190,8 +190,12 @@ Index readIndex(const Sources& sources, Report& report) {
                 else if (std::find(index.texts.begin(), index.texts.end(), name) !=
                          index.texts.end())
                     report.error(path, line.number, "'" + name + "' is named twice");
-                else if (index.texts.push_back(name); index.texts.size() == MaxTexts + 1)
-                    report.error(path, line.number, tooManyTexts(name));
+                else {
+                    index.texts.push_back(name);
+                    index.textLines.push_back(line.number);
+                    if (index.texts.size() == MaxTexts + 1)
+                        report.error(path, line.number, tooManyTexts(name));
+                }
             }
         } else {
             report.error(path, line.number,
@@ -224,9 +228,13 @@ Captions packCaptions(const Sources& sources, Report& report) {
         if (!readFraming(
                 std::vector<std::string>(head.begin() + (head.empty() ? 0 : 1), head.end()),
                 framing)) {
-            report.error(path, line.number,
-                         "after the file name comes 'fit', 'centre', 'attention' or a focus "
-                         "point such as '30% 60%'");
+            // "IMG 0042.jpg | ..." is a name with a space, not a framing word.
+            if (const auto spaced = spacedFileName(sources, "photos", head, 0))
+                report.error(path, line.number, spacesMessage(*spaced));
+            else
+                report.error(path, line.number,
+                             "after the file name comes 'fit', 'centre', 'attention' or a focus "
+                             "point such as '30% 60%'");
             continue;
         }
         if (!plainFileName(name)) {
@@ -249,30 +257,37 @@ Captions packCaptions(const Sources& sources, Report& report) {
                              "a 74th photo; a report holds at most " + std::to_string(MaxPhotos));
             continue;
         }
+        // Either line may be empty, or both: the strip then shows only its
+        // backdrop there.
         const std::string parts[2] = {trimmed(text.substr(bar1 + 1, bar2 - bar1 - 1)),
                                       trimmed(text.substr(bar2 + 1))};
-        if (parts[0].empty())
-            report.error(path, line.number, "the first line of a caption must not be empty");
+        std::vector<FoldedText::Fold> folds;
         for (int k = 0; k < 2; ++k) {
-            const std::string& part = parts[k];
             const std::string which = k == 0 ? "first" : "second";
+            const FoldedText folded = foldToFont(parts[k]);
+            if (folded.badColumn > 0) {
+                report.error(path, line.number, "the " + which + " line: " + folded.problem);
+                continue;
+            }
+            for (const FoldedText::Fold& f : folded.folds)
+                if (std::none_of(folds.begin(), folds.end(), [&](const FoldedText::Fold& seen) {
+                        return seen.character == f.character;
+                    }))
+                    folds.push_back(f);
+            // A no-break space at an end folds to a space, trimmed like any.
+            const std::string part = trimmed(folded.text);
             if (static_cast<int>(part.size()) > CaptionLineLength) {
                 report.error(path, line.number,
                              "the " + which + " line has " + std::to_string(part.size()) +
-                                 " characters; a caption line holds at most 38");
-                continue;
-            }
-            if (const size_t at = firstForeign(part); at != std::string::npos) {
-                report.error(path, line.number,
-                             "the " + which +
-                                 " line: " + describeByte(static_cast<uint8_t>(part[at])) +
-                                 " is not one of the characters 32..122 the font has");
+                                 " characters" + (folded.folds.empty() ? "" : " as shown") +
+                                 "; a caption line holds at most 38");
                 continue;
             }
             const size_t lead = (CaptionLineLength - part.size()) / 2;
             std::copy(part.begin(), part.end(),
                       captions.table.begin() + entry * EntrySize + k * CaptionLineLength + lead);
         }
+        reportFolds(sources, path, line.number, folds, report);
     }
     if (captions.photos.empty()) report.error(path, 0, "no captions: a report needs a photo");
     return captions;
@@ -297,18 +312,19 @@ std::vector<MenuLine> readMenu(const Sources& sources, Report& report) {
             MenuLine row;
             row.line = line.number;
             const size_t bar = text.find('|');
-            row.label = text.substr(0, bar);
-            row.label.erase(row.label.find_last_not_of(' ') == std::string::npos
-                                ? 0
-                                : row.label.find_last_not_of(' ') + 1);
             const int number = static_cast<int>(rows.size());
-            if (const size_t at = firstForeign(row.label); at != std::string::npos)
-                report.error(path, line.number, foreignMessage(row.label, at));
+            const FoldedText folded = foldToFont(trimmedEnd(text.substr(0, bar)));
+            // A label the font cannot draw stays as it was, and so out of the table.
+            row.label = trimmedEnd(folded.badColumn > 0 ? text.substr(0, bar) : folded.text);
+            if (folded.badColumn > 0)
+                report.error(path, line.number, folded.problem);
             else if (static_cast<int>(row.label.size()) > MenuColumns)
                 report.error(path, line.number,
                              "row " + std::to_string(number) + " has " +
-                                 std::to_string(row.label.size()) +
-                                 " characters; a menu row holds at most 41");
+                                 std::to_string(row.label.size()) + " characters" +
+                                 (folded.folds.empty() ? "" : " as shown") +
+                                 "; a menu row holds at most 41");
+            reportFolds(sources, path, line.number, folded.folds, report);
             const std::vector<std::string> action =
                 words(bar == std::string::npos ? "" : text.substr(bar + 1));
             if (!action.empty() && action[0] == "photos") {
@@ -319,8 +335,14 @@ std::vector<MenuLine> readMenu(const Sources& sources, Report& report) {
             } else if (!action.empty() && action[0] == "text") {
                 row.kind = RowKind::Text;
                 row.names.assign(action.begin() + 1, action.end());
-                if (row.names.size() != 1)
+                if (const auto spaced = row.names.size() > 1
+                                            ? spacedFileName(sources, "texts", row.names, 0)
+                                            : std::nullopt) {
+                    report.error(path, line.number, spacesMessage(*spaced));
+                    row.names = {*spaced};
+                } else if (row.names.size() != 1) {
                     report.error(path, line.number, "'text' names one file in texts/");
+                }
             } else if (!action.empty()) {
                 report.error(path, line.number,
                              "after the '|' comes 'photos FILE FILE ...' or 'text FILE', not '" +
@@ -341,7 +363,7 @@ Bytes packMenuLabels(const std::vector<MenuLine>& rows) {
     Bytes table(MenuRows * MenuColumns, ' ');
     for (int row = 0; row < MenuRows && row < static_cast<int>(rows.size()); ++row) {
         const std::string& label = rows[static_cast<size_t>(row)].label;
-        if (firstForeign(label) != std::string::npos) continue; // reported already
+        if (!inFont(label)) continue; // reported already
         std::copy_n(label.begin(), std::min<size_t>(label.size(), MenuColumns),
                     table.begin() + row * MenuColumns);
     }

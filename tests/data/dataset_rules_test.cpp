@@ -337,11 +337,17 @@ TEST(TextPages, EachRuleNamesTheFileAndWhatIsOff) {
         {"greetings.txt", [](auto& l) { l[7][0] = '|'; }, 8, "'|' in column 1"},
         {"report.txt", [](auto& l) { l[40] = std::string(81, 'w'); }, 41,
          "81 characters; at most 80"},
-        {"credits.txt", [](auto& l) { l.assign(500, "x"); }, 0,
-         "500 lines make 21 pages; a text has at most 20"},
-        {"credits.txt", [](auto& l) { l.assign(499, "x"); }, 0, ""},
+        // As many pages as the block has room for: the reader turns any number.
+        {"credits.txt", [](auto& l) { l.assign(1500, "x"); }, 0, ""},
         {"credits.txt", [](auto& l) { l.clear(); }, 0, "the text is empty"},
         {"results.txt", [](auto& l) { l[6][2] = '~'; }, 0, ""}, // shows as a blank cell
+        {"results.txt", [](auto& l) { l[6] = "na\xC3\xAFve \xCB\x9C"; }, 0, ""}, // ï, ˜ to ~
+        {"results.txt", [](auto& l) { l[6] = "5 \xE2\x82\xAC"; }, 7,
+         "'\xE2\x82\xAC' (U+20AC) in column 3 has no letter in the font"},
+        {"results.txt", [](auto& l) { l[6] = "caf\xE9"; }, 7, "byte 0xE9 in column 4 is not UTF-8"},
+        {"report.txt", [](auto& l) { l[40] = std::string(77, 'w') + "\xE2\x80\xA6"; }, 0, ""},
+        {"report.txt", [](auto& l) { l[40] = std::string(78, 'w') + "\xE2\x80\xA6"; }, 41,
+         "81 characters; at most 80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.fault);
@@ -403,9 +409,14 @@ TEST(Captions, EachRuleNamesTheLine) {
     const Case cases[] = {
         {[](auto& l) { l[5] = "05.png | " + std::string(39, 'x') + " | "; }, 6,
          "first line has 39 characters"},
-        {[](auto& l) { l[5] = "05.png | fine | caf\xC3\xA9"; }, 6, "byte 0xC3"},
+        {[](auto& l) { l[5] = "05.png | fine | 5 \xE2\x82\xAC"; }, 6,
+         "the second line: '\xE2\x82\xAC' (U+20AC) in column 3 has no letter in the font"},
+        {[](auto& l) { l[5] = "05.png | \xCB\x9C |"; }, 6, "(U+02DC) in column 1 has no letter"},
+        {[](auto& l) { l[5] = "05.png | " + std::string(36, 'x') + "\xE2\x80\xA6 |"; }, 6,
+         "first line has 39 characters as shown"},
         {[](auto& l) { l[5] = "05.png | no second bar"; }, 6, "need 'FILE | first line"},
-        {[](auto& l) { l[5] = "05.png |  | second only"; }, 6, "first line of a caption must not"},
+        {[](auto& l) { l[5] = "05.png |  | second only"; }, 0, ""},
+        {[](auto& l) { l[5] = "05.png | |"; }, 0, ""},
         {[](auto& l) { l[5] = "04.png | again | "; }, 6, "04.png has a caption already"},
         {[](auto& l) { l[5] = "../05.png | up | "; }, 6, "'../05.png' is not the name"},
         {[](auto& l) { l.push_back("74.png | one too many | "); }, 75, "a 74th photo"},
@@ -420,6 +431,139 @@ TEST(Captions, EachRuleNamesTheLine) {
         Report report;
         dataset::packCaptions(tree.sources(), report);
         expectFault(report, tree.path("captions.txt"), c.line, c.fault);
+    }
+}
+
+// --- Letters the fonts lack ---------------------------------------------------
+
+TEST(Letters, EachFoldsToTheNearestTheFontHasOrIsNamedAsItself) {
+    struct Case {
+        const char* utf8;
+        bool tildeAllowed;
+        const char* shown; // what the font draws, when it can
+        const char* note;  // the first fold's note, or the fault
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9", false, "Cafe", "'\xC3\xA9' shown as 'e'"},
+        {"Zo\xC3\xAB na\xC3\xAFve", false, "Zoe naive", "'\xC3\xAB' shown as 'e'"},
+        {"Stra\xC3\x9F"
+         "e \xC3\x86",
+         false, "Strasse AE", "'\xC3\x9F' shown as 'ss'"},
+        {"\xE2\x80\x9Cyes\xE2\x80\x9D, \xE2\x80\x98no\xE2\x80\x99", false, "\"yes\", 'no'",
+         "'\xE2\x80\x9C' shown as '\"'"},
+        {"1\xE2\x80\x93"
+         "2 \xE2\x80\x94 end\xE2\x80\xA6",
+         false, "1-2 -- end...", "'\xE2\x80\x93' shown as '-'"},
+        {"a\xC2\xA0"
+         "b",
+         false, "a b", "U+00A0 (no-break space) shown as ' '"},
+        {"Ab\xC2\xAD"
+         "end",
+         false, "Abend", "U+00AD (soft hyphen) left out"},
+        // Latin Extended-A, its ends and a ligature: a table one entry off
+        // would show every one of them wrong.
+        {"\xC4\x80\xC4\xB8\xC5\x81\xC5\x91\xC5\x92\xC5\xB8\xC5\xBE\xC5\xBF", false, "AkLoOEYzs",
+         "'\xC4\x80' shown as 'A'"},
+        {"\xC5\x89", false, "'n", "'\xC5\x89' shown as ''n'"},
+        // As macOS spells names: the letter, then its accent.
+        {"Zoe\xCC\x88", false, "Zoe", "U+0308 (combining accent) left out"},
+        {"\xEF\xBC\xA1\xEF\xBD\x82", false, "Ab", "'\xEF\xBC\xA1' shown as 'A'"},
+        {"\xCB\x9C", true, "~", "'\xCB\x9C' shown as '~'"},
+        // Into each one's own range: no '~' in a caption or a label.
+        {"ab\xCB\x9C", false, nullptr, "'\xCB\x9C' (U+02DC) in column 3 has no letter in the font"},
+        {"5 \xE2\x82\xAC", false, nullptr, "'\xE2\x82\xAC' (U+20AC) in column 3 has no letter"},
+        {"\xE5\x86\x99\xE7\x9C\x9F", false, nullptr, "(U+5199) in column 1 has no letter"},
+        {"a\xE2\x80\xA8", false, nullptr, "U+2028 (control character) in column 2 has no"},
+        {"a\xC2\x85", false, nullptr, "U+0085 (control character) in column 2 has no"},
+        {"caf\xE9!", false, nullptr, "byte 0xE9 in column 4 is not UTF-8"},
+        {"\xC0\xAF", false, nullptr, "byte 0xC0 in column 1 is not UTF-8"},     // overlong '/'
+        {"\xED\xA0\x80", false, nullptr, "byte 0xED in column 1 is not UTF-8"}, // a surrogate
+        {"{x}", false, nullptr, "'{' in column 1 is not one of the characters 32..122"},
+        {"~", false, nullptr, "'~' in column 1 is not one"},
+        {"~", true, "~", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const dataset::FoldedText folded = dataset::foldToFont(c.utf8, c.tildeAllowed);
+        if (c.shown) {
+            EXPECT_EQ(folded.badColumn, 0) << folded.problem;
+            EXPECT_EQ(folded.text, c.shown);
+            if (c.note) {
+                ASSERT_FALSE(folded.folds.empty());
+                EXPECT_EQ(folded.folds[0].note(), c.note);
+            } else {
+                EXPECT_TRUE(folded.folds.empty());
+            }
+        } else {
+            EXPECT_GT(folded.badColumn, 0);
+            EXPECT_NE(folded.problem.find(c.note), std::string::npos) << folded.problem;
+        }
+    }
+}
+
+TEST(Letters, ALineWarnsOnceNamingEachFoldOrIsAFaultForEachWhenStrict) {
+    SourceTree tree;
+    auto lines = fixtures::captionLines(3);
+    // é twice, ß once, over both lines of one caption.
+    lines[2] = "02.png | Caf\xC3\xA9 Stra\xC3\x9F"
+               "e | caf\xC3\xA9";
+    tree.write("captions.txt", fixtures::joinLines(lines));
+    Report report;
+    const auto captions = dataset::packCaptions(tree.sources(), report);
+    ASSERT_FALSE(report.hasErrors()) << listed(report);
+    ASSERT_EQ(report.diagnostics().size(), 1u) << listed(report);
+    EXPECT_EQ(report.diagnostics()[0].text(),
+              tree.path("captions.txt") +
+                  ":3: warning: '\xC3\xA9' shown as 'e'; '\xC3\x9F' shown as 'ss'");
+    EXPECT_EQ(bytesOf(captions.table, 76, 38),
+              std::string(13, ' ') + "Cafe Strasse" + std::string(13, ' '));
+    EXPECT_EQ(bytesOf(captions.table, 76 + 38, 38),
+              std::string(17, ' ') + "cafe" + std::string(17, ' '));
+
+    dataset::Sources strict = tree.sources();
+    strict.strict = true;
+    Report refused;
+    dataset::packCaptions(strict, refused);
+    const auto errors = errorsOf(refused);
+    ASSERT_EQ(errors.size(), 2u) << listed(refused);
+    EXPECT_EQ(errors[0].line, 3);
+    EXPECT_EQ(errors[0].message,
+              "'\xC3\xA9' has no letter in the font (strict, it is not shown as 'e')");
+    EXPECT_EQ(errors[1].message,
+              "'\xC3\x9F' has no letter in the font (strict, it is not shown as 'ss')");
+}
+
+// --- Text files as editors write them -----------------------------------------
+
+// The sample's folder with every text source rewritten as an editor on
+// another system would save it reads as the same set, fonts and console
+// texts too.
+TEST(Sources, AByteOrderMarkAndCrLfOrCrLineEndsReadAsPlainLines) {
+    const std::filesystem::path sample = std::filesystem::path(VELLORUM_SOURCE_DIR) / "data";
+    Report plainReport;
+    const auto plain = dataset::packFolder({sample, false}, plainReport).set;
+    ASSERT_FALSE(plainReport.hasErrors()) << listed(plainReport);
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+        SourceTree tree;
+        std::filesystem::copy(sample, tree.dir(), std::filesystem::copy_options::recursive);
+        int rewritten = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.dir())) {
+            if (entry.path().extension() != ".txt") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            std::string out = "\xEF\xBB\xBF";
+            for (const char c : text)
+                out += c == '\n' ? std::string(end) : std::string(1, c);
+            tree.write(std::filesystem::relative(entry.path(), tree.dir()).string(), out);
+            ++rewritten;
+        }
+        EXPECT_GE(rewritten, 10);
+        Report report;
+        const auto set = dataset::packFolder(tree.sources(), report).set;
+        EXPECT_EQ(report.diagnostics().size(), plainReport.diagnostics().size()) << listed(report);
+        EXPECT_TRUE(set == plain);
     }
 }
 
@@ -506,6 +650,10 @@ TEST(Menu, EachRuleNamesTheLine) {
         {[](auto& l) { l[3] = std::string(42, 'x') + " | text about.txt"; }, 4,
          "row 2 has 42 characters; a menu row holds at most 41"},
         {[](auto& l) { l[3] = "RIZ{ | text about.txt"; }, 4, "'{' in column 4"},
+        {[](auto& l) { l[3] = std::string(40, 'x') + "\xE2\x80\xA6 | text about.txt"; }, 4,
+         "row 2 has 43 characters as shown"},
+        {[](auto& l) { l[3] = "Caf\xC3\xA9 \xE2\x82\xAC | text about.txt"; }, 4,
+         "'\xE2\x82\xAC' (U+20AC) in column 6 has no letter"},
         {[](auto& l) { l.push_back("   one more"); }, 27, "a 26th row"},
         {[](auto& l) { l.push_back("# a comment past the rows"); }, 0, ""},
         {[](auto& l) { l[7] = "Row | slides 01.png"; }, 8, "not 'slides'"},

@@ -188,6 +188,49 @@ TEST(ReportChunk, TheProgramShowsTheCaptionTheChunkHolds) {
     EXPECT_LT(rows.back(), 30);
 }
 
+TEST(ReportChunk, ACaptionInLettersTheFontLacksShowsTheLettersItWasFoldedTo) {
+    // One photo, opened by row 6, which the menu starts on; its caption in
+    // UTF-8, in the folded letters the font has, or none.
+    const std::string captions[] = {
+        "Caf\xC3\xA9 with Zo\xC3\xAB | \xE2\x80\x9CStra\xC3\x9F"
+        "e\xE2\x80\x9D \xE2\x80\x93 na\xC3\xAFve\xE2\x80\xA6",
+        "Cafe with Zoe | \"Strasse\" - naive...",
+        " | ",
+    };
+    ScratchDirectory dir;
+    pngio::RgbImage photo{64, 40, {}};
+    for (int i = 0; i < 64 * 40; ++i)
+        photo.rgb.insert(photo.rgb.end(), {uint8_t(90), uint8_t(140), uint8_t(200)});
+    pngio::Bytes png;
+    std::string error;
+    ASSERT_TRUE(pngio::encodeRgb(photo, png, error)) << error;
+    std::vector<fs::path> shots;
+    for (size_t k = 0; k < std::size(captions); ++k) {
+        const fs::path folder = dir / ("folder" + std::to_string(k)),
+                       run = dir / ("run" + std::to_string(k));
+        fs::create_directories(run);
+        fs::create_directories(folder / "photos");
+        writeFile(folder / "photos" / "photo.png", png);
+        const std::string caption = "photo.png | " + captions[k] + "\n";
+        writeFile(folder / "captions.txt", Bytes(caption.begin(), caption.end()));
+        const std::string menu = "\n\n\n\n\n\n   Row | photos photo.png\n";
+        writeFile(folder / "menu.txt", Bytes(menu.begin(), menu.end()));
+        const std::string build = std::string("'") + VLT_EXECUTABLE + "' build -q '" +
+                                  folder.string() + "' -o '" + (run / "report.vlt").string() +
+                                  "' 2>/dev/null";
+        ASSERT_EQ(std::system(build.c_str()), 0) << captions[k];
+        const Outcome o = runVellorum(run, "1 wait:60 Enter wait:60 shot:photo Esc Esc",
+                                      {"--shots", run.string()});
+        ASSERT_EQ(o.status, 0) << o;
+        shots.push_back(run / "photo.png");
+    }
+    EXPECT_TRUE(rowsThatDiffer(shot(shots[0]), shot(shots[1])).empty());
+    const std::vector<int> rows = rowsThatDiffer(shot(shots[0]), shot(shots[2]));
+    ASSERT_FALSE(rows.empty()) << "no caption shown";
+    EXPECT_LT(rows.back(), 30); // the caption strip, both of its lines
+    EXPECT_GT(rows.back(), 16);
+}
+
 // Photo n (from 1) of the small report below: a flat colour of its own.
 std::array<int, 3> colourOf(int n) {
     return {40 + 10 * n, 220 - 8 * n, 30 + (n * 37) % 190};

@@ -10,6 +10,7 @@
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <algorithm>
 #include <fstream>
@@ -88,6 +89,45 @@ class ReportFolder : public ::testing::Test {
     test::ScratchDirectory scratch;
     const fs::path dir = scratch.path();
 };
+
+// The data set a built report carries behind its `photos` records.
+dataset::DataSet chunkOf(const fs::path& built, std::size_t photos) {
+    const std::string bytes = test::readText(built);
+    if (bytes.size() < photos * vlt::RecordSize) return {};
+    const auto parsed = dataset::parseChunk(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + photos * vlt::RecordSize,
+                  bytes.size() - photos * vlt::RecordSize));
+    if (const auto* set = std::get_if<dataset::DataSet>(&parsed)) return *set;
+    ADD_FAILURE() << std::get<dataset::ChunkFault>(parsed).what;
+    return {};
+}
+
+// The lines of `text` that hold `words`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& words) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(words) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+// A JPEG as a camera writes one: a flat colour, and when `taken` is given
+// its EXIF DateTimeOriginal.
+void writeJpeg(const fs::path& file, std::array<std::uint8_t, 3> colour,
+               const std::string& taken = "", int width = 64, int height = 40) {
+    ASSERT_EQ(VIPS_INIT("tests_tools"), 0);
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < width * height; ++i)
+        rgb.insert(rgb.end(), colour.begin(), colour.end());
+    VipsImage* image = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, height, 3,
+                                                       VIPS_FORMAT_UCHAR);
+    ASSERT_NE(image, nullptr);
+    if (!taken.empty()) vips_image_set_string(image, "exif-ifd2-DateTimeOriginal", taken.c_str());
+    fs::create_directories(file.parent_path());
+    const int failed = vips_jpegsave(image, file.c_str(), nullptr);
+    g_object_unref(image);
+    ASSERT_EQ(failed, 0) << vips_error_buffer();
+}
 
 dataset::DataSet readOrFail(const fs::path& folder) {
     dataset::Report report;
@@ -205,23 +245,41 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
              spit(r / "photos/c.png", png.substr(0, png.size() / 2));
          },
          "photos/c.png: damaged PNG"},
-        {"uncaptioned photo",
-         [](const fs::path& r) { fs::copy_file(r / "photos/a.png", r / "photos/z.png"); },
-         "photos/z.png: has no line in captions.txt"},
         {"caption too long",
          [](const fs::path& r) { edit(r / "captions.txt", "Picture 2", std::string(39, 'x')); },
          "captions.txt:2: the first line has 39 characters"},
         {"text line past 80 columns",
          [](const fs::path& r) { edit(r / "texts/notes.txt", "sea.", std::string(80, 'a')); },
          "texts/notes.txt:3: line has 95 characters; at most 80"},
-        {"too many pages",
+        {"a character without a letter in the font",
+         [](const fs::path& r) { edit(r / "captions.txt", "Picture 1", "5 \xE2\x82\xAC"); },
+         "captions.txt:1: the first line: '\xE2\x82\xAC' (U+20AC) in column 3 has no letter in "
+         "the font"},
+        {"a caption names a photo with a space in its name",
          [](const fs::path& r) {
-             std::string many;
-             for (int i = 0; i < 520; ++i)
-                 many += "line\n";
-             spit(r / "texts/notes.txt", many);
+             fs::rename(r / "photos/b.png", r / "photos/b 2.png");
+             edit(r / "captions.txt", "b.png |", "b 2.png |");
          },
-         "texts/notes.txt: 520 lines make 21 pages"},
+         "captions.txt:2: 'b 2.png': file names here may not hold spaces"},
+        {"a row names a photo with a space in its name",
+         [](const fs::path& r) {
+             fs::copy_file(r / "photos/a.png", r / "photos/a 2.png");
+             edit(r / "menu.txt", "photos a.png", "photos a 2.png");
+         },
+         "menu.txt:1: 'a 2.png': file names here may not hold spaces"},
+        {"a row names a text with a space in its name",
+         [](const fs::path& r) {
+             fs::rename(r / "texts/notes.txt", r / "texts/my notes.txt");
+             edit(r / "menu.txt", "text notes.txt", "text my notes.txt");
+         },
+         "menu.txt:3: 'my notes.txt': file names here may not hold spaces"},
+        {"the index names a text with a space in its name",
+         [](const fs::path& r) {
+             fs::rename(r / "texts/notes.txt", r / "texts/my notes.txt");
+             spit(r / "menu.txt", "Row | photos a.png\n");
+             spit(r / "index.txt", "texts | my notes.txt\n");
+         },
+         "index.txt:1: 'my notes.txt': file names here may not hold spaces", "notes.txt is not"},
         {"label past 41",
          [](const fs::path& r) { edit(r / "menu.txt", "Summer 2026", std::string(40, 'S')); },
          "menu.txt:1: row 0 has 44 characters"},
@@ -229,7 +287,14 @@ TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {
          [](const fs::path& r) { edit(r / "menu.txt", "photos a.png", "photos q.png a.png"); },
          "menu.txt:1: q.png has no line in captions.txt"},
         {"text not there", [](const fs::path& r) { fs::remove(r / "texts/notes.txt"); },
-         "texts/notes.txt: missing source"},
+         "menu.txt:3: notes.txt is not in texts/"},
+        {"text not there, in the index",
+         [](const fs::path& r) {
+             fs::remove(r / "texts/notes.txt");
+             spit(r / "menu.txt", "Row | photos a.png\n");
+             spit(r / "index.txt", "title | Tea\n\ntexts | notes.txt\n");
+         },
+         "index.txt:3: notes.txt is not in texts/"},
         {"picture of the wrong size",
          [](const fs::path& r) {
              vlt::Record record;
@@ -459,7 +524,7 @@ TEST_F(ReportFolder, HostileFoldersAndFilesAreRefusedNamingWhatIsWrong) {
          [&](const fs::path& r) { return fifo(r / "photos/b.png"), build(r); }, 1,
          "mine/photos/b.png: is a FIFO (named pipe), not an image"},
         {"a huge text", [&](const fs::path& r) { return huge(r / "texts/notes.txt"), build(r); }, 1,
-         "mine/texts/notes.txt: is larger than 12,324 bytes, the most read of it; the texts "
+         "mine/texts/notes.txt: is larger than 47,248 bytes, the most read of it; the texts "
          "together have room for 11,808 bytes"},
         {"huge captions", [&](const fs::path& r) { return huge(r / "captions.txt"), build(r); }, 1,
          "mine/captions.txt: is larger than 64 KiB"},
@@ -477,13 +542,13 @@ TEST_F(ReportFolder, HostileFoldersAndFilesAreRefusedNamingWhatIsWrong) {
              fs::copy_file(r / "photos/a.png", r / "photos" / ("z" + esc + ".png"));
              return build(r);
          },
-         1, "mine/photos/z\\x1B[2J\\n.png: has no line in captions.txt"},
+         0, "mine/photos/z\\x1B[2J\\n.png: warning: no line in captions.txt names it"},
         {"a text's name with ESC",
          [&](const fs::path& r) {
              spit(r / "index.txt", "title | T\ntexts | notes.txt \x1b]0;x\x07.txt\n");
              return build(r);
          },
-         1, "mine/texts/\\x1B]0;x\\x07.txt: missing source"},
+         1, "mine/index.txt:2: \\x1B]0;x\\x07.txt is not in texts/"},
         {"pack of a FIFO in a folder",
          [&](const fs::path& r) {
              fifo(r / "photos/x.jpg");
@@ -536,6 +601,278 @@ TEST_F(ReportFolder, HostileFoldersAndFilesAreRefusedNamingWhatIsWrong) {
                 EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary is left";
         }
     }
+}
+
+TEST_F(ReportFolder, WhatIsLeftOutOrFoldedIsAWarningAndAFaultWhenStrict) {
+    const fs::path report = smallReport(3);
+    edit(report / "captions.txt", "Picture 1 | on the beach",
+         "Caf\xC3\xA9 with Zo\xC3\xAB | \xE2\x80\x9CStra\xC3\x9F"
+         "e\xE2\x80\x9D \xE2\x80\x93 "
+         "caf\xC3\xA9\xE2\x80\xA6");
+    edit(report / "menu.txt", "Summer 2026", "Sch\xC3\xB6ne Tage");
+    fs::copy_file(report / "photos/a.png", report / "photos/left out.png");
+    const fs::path built = dir / "report.vlt";
+    const Outcome o = vlt("build '" + report.string() + "' -o '" + built.string() + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    // One warning a line, each character named once; the photo left out by name.
+    EXPECT_EQ(
+        linesWith(o.err, "warning:"),
+        (std::vector<std::string>{
+            (report / "captions.txt").string() +
+                ":1: warning: '\xC3\xA9' shown as 'e'; '\xC3\xAB' shown as 'e'; '\xE2\x80\x9C' "
+                "shown as '\"'; '\xC3\x9F' shown as 'ss'; '\xE2\x80\x9D' shown as '\"'; "
+                "'\xE2\x80\x93' shown as '-'; '\xE2\x80\xA6' shown as '...'",
+            (report / "menu.txt").string() + ":1: warning: '\xC3\xB6' shown as 'o'",
+            (report / "photos/left out.png").string() +
+                ": warning: no line in captions.txt names it, so the report leaves it out; "
+                "names there may not hold spaces: rename the file"}))
+        << o.err;
+    // The build ends in one line that says what it wrote.
+    const std::string last = o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
+    EXPECT_EQ(
+        last, "vlt: wrote " + built.string() + ": 3 photos in 3 menu rows, 1 text, " + [&] {
+            std::string n = std::to_string(fs::file_size(built));
+            for (int at = int(n.size()) - 3; at > 0; at -= 3)
+                n.insert(std::size_t(at), ",");
+            return n;
+        }() + " bytes\n");
+    const dataset::DataSet set = chunkOf(built, 3);
+    auto centred = [](const std::string& line) {
+        const std::size_t lead = (38 - line.size()) / 2;
+        return std::string(lead, ' ') + line + std::string(38 - line.size() - lead, ' ');
+    };
+    EXPECT_EQ(std::string(set.captions.begin(), set.captions.begin() + 76),
+              centred("Cafe with Zoe") + centred("\"Strasse\" - cafe..."));
+    EXPECT_EQ(std::string(set.menuLabels.begin(), set.menuLabels.begin() + 16), "    Schone Tage ");
+
+    // Strict, each is a fault, and nothing is written.
+    const std::string before = test::readText(built);
+    const Outcome strict =
+        vlt("build --strict -q '" + report.string() + "' -o '" + built.string() + "'");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_TRUE(linesWith(strict.err, "warning").empty()) << strict.err;
+    EXPECT_EQ(linesWith(strict.err, "has no letter in the font (strict, it is not shown").size(),
+              8u)
+        << strict.err;
+    EXPECT_EQ(linesWith(strict.err, "left out.png: no line in captions.txt").size(), 1u)
+        << strict.err;
+    EXPECT_NE(strict.err.find("vlt: 9 faults in"), std::string::npos) << strict.err;
+    EXPECT_EQ(test::readText(built), before);
+}
+
+// A picture of `width` x `height`: `band` rows of `top` colour at the top,
+// the rest `below`.
+vlt::RgbImage banded(int width, int height, int band, std::array<std::uint8_t, 3> top,
+                     std::array<std::uint8_t, 3> below) {
+    vlt::RgbImage image{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& c = y < band ? top : below;
+            image.rgb.insert(image.rgb.end(), c.begin(), c.end());
+        }
+    return image;
+}
+
+TEST_F(ReportFolder, APortraitIsCutAboutItsUpperPartAndAttentionFindsItsFace) {
+    // A portrait whose top third differs from the rest: red above, blue below.
+    const vlt::RgbImage bands = banded(200, 400, 133, {220, 30, 30}, {30, 30, 220});
+    // A seated person lower in the picture than a head-and-shoulders one:
+    // a face (skin, two dark eyes) at 45% of the height under busy green
+    // foliage, above a striped orange coat; the foliage and the coat have
+    // the more edges and colour.
+    vlt::RgbImage person = banded(200, 400, 0, {0, 0, 0}, {200, 205, 215});
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 200; ++x) {
+            std::uint8_t* p = &person.rgb[(std::size_t(y) * 200 + x) * 3];
+            const double dx = (x - 100) / 35.0, dy = (y - 180) / 45.0;
+            auto set = [p](int r, int g, int b) {
+                p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b);
+            };
+            if (y < 110)
+                ((x / 6 + y / 6) % 2) ? set(30, 150, 40) : set(10, 60, 15);
+            else if (y >= 240)
+                (x / 5 % 2) ? set(235, 100, 35) : set(90, 30, 10);
+            else if (dx * dx + dy * dy <= 1)
+                (std::abs(y - 168) < 4 && std::abs(std::abs(x - 100) - 14) < 5)
+                    ? set(40, 30, 30)
+                    : set(224, 172, 140);
+        }
+    // Wide enough to be cut at its sides, as every landscape photo is, about its middle.
+    const vlt::RgbImage wide = banded(400, 200, 0, {0, 0, 0}, {30, 30, 220});
+    const fs::path report = dir / "portraits";
+    const struct {
+        const char* file;
+        const vlt::RgbImage& image;
+        const char* framing;
+    } photos[] = {
+        {"bands.png", bands, ""},        {"centre.png", bands, "centre"},
+        {"person.png", person, ""},      {"attention.png", person, "attention"},
+        {"wide.png", wide, "attention"},
+    };
+    std::string captions;
+    for (const auto& p : photos) {
+        spit(report / "photos" / p.file, vlt::encodeRgbPng(p.image));
+        captions += std::string(p.file) + " " + p.framing + " | Photo | \n";
+    }
+    spit(report / "captions.txt", captions);
+    spit(report / "menu.txt", "Row | photos bands.png\n");
+    const fs::path built = dir / "portraits.vlt";
+    const Outcome o = vlt("build -q '" + report.string() + "' -o '" + built.string() + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto file = vlt::readPhotoFile(built);
+    ASSERT_GE(file.records.size(), 5u);
+    auto at = [&](int record, int x, int y) {
+        const vlt::RgbImage shown = vlt::renderRecord(file.records[std::size_t(record)]);
+        const std::uint8_t* p = &shown.rgb[(std::size_t(y) * 320 + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto red = [](std::array<int, 3> c) { return c[0] > 150 && c[2] < 100; };
+    auto skin = [](std::array<int, 3> c) {
+        return c[0] > 180 && c[1] > 130 && c[1] < 210 && c[2] > 100 && c[2] < 180 && c[0] > c[2];
+    };
+    // The default keeps the top third in the frame; "centre" cuts it away.
+    EXPECT_TRUE(red(at(0, 160, 20)));
+    EXPECT_FALSE(red(at(1, 160, 20)));
+    EXPECT_FALSE(red(at(1, 160, 100)));
+    // The face is 90 rows of the picture, 144 of the frame: the default
+    // keeps its top only, attention all of it, neither foliage nor coat
+    // luring it away.
+    auto faceRows = [&](int record) {
+        int rows = 0;
+        for (int y = 0; y < 200; ++y)
+            rows += skin(at(record, 160, y));
+        return rows;
+    };
+    EXPECT_LT(faceRows(2), 100);
+    EXPECT_GE(faceRows(3), 136);
+    // A flat landscape photo, nothing in it: cut about its middle.
+    EXPECT_EQ(at(4, 160, 100), at(4, 5, 100));
+}
+
+// vlt new --photos, then vlt build of what it made, untouched.
+class PhotosFolder : public ReportFolder {
+  protected:
+    // Makes the report, builds it, and gives what vlt new said.
+    std::string makeAndBuild(const fs::path& pictures, std::size_t photos) {
+        const Outcome made =
+            vlt("new '" + report.string() + "' --photos '" + pictures.string() + "'");
+        EXPECT_EQ(made.status, 0) << made.err;
+        const Outcome built =
+            vlt("build -q '" + report.string() + "' -o '" + built_.string() + "'");
+        EXPECT_EQ(built.status, 0) << built.err;
+        EXPECT_TRUE(linesWith(built.err, (report / "photos").string()).empty()) << built.err;
+        set = chunkOf(built_, photos);
+        return made.err;
+    }
+    std::vector<std::string> rowsOf() const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 25; ++r) {
+            std::string label(set.menuLabels.begin() + r * 41,
+                              set.menuLabels.begin() + r * 41 + 41);
+            rows.push_back(label.erase(label.find_last_not_of(' ') + 1));
+        }
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        return rows;
+    }
+    std::string captionOf(int photo) const {
+        std::string out;
+        for (int k = 0; k < 2; ++k) {
+            std::string line(set.captions.begin() + photo * 76 + k * 38,
+                             set.captions.begin() + photo * 76 + k * 38 + 38);
+            line.erase(0, line.find_first_not_of(' '));
+            out += (k ? " / " : "") + line.erase(line.find_last_not_of(' ') + 1);
+        }
+        return out;
+    }
+    const fs::path report = dir / "report";
+    const fs::path built_ = dir / "report.vlt";
+    dataset::DataSet set;
+};
+
+TEST_F(PhotosFolder, ARowForEachSubfolderCaptionedByName) {
+    const fs::path pictures = dir / "Summer 2026";
+    writeJpeg(pictures / "arrival.jpg", {200, 40, 40});
+    writeJpeg(pictures / "Beach" / "IMG 0002.jpg", {40, 200, 40});
+    writeJpeg(pictures / "Beach" / "IMG_0001.jpg", {40, 40, 200});
+    writeJpeg(pictures / "Caf\xC3\xA9s" / "evening" / "#1 la terrasse.jpg", {200, 200, 40});
+    writeJpeg(pictures / ".thumbnails" / "t.jpg", {0, 0, 0});
+    spit(pictures / "notes.txt", "not a photo");
+    spit(pictures / "Beach" / "broken.jpg", "not a picture either");
+    const std::string said = makeAndBuild(pictures, 4);
+    EXPECT_NE(said.find("broken.jpg: not a picture vlt reads"), std::string::npos) << said;
+    EXPECT_NE(said.find("4 photos in 3 rows, one a folder"), std::string::npos) << said;
+    EXPECT_EQ(set.title, "Summer 2026");
+    EXPECT_EQ(set.photoCount, 4);
+    // The title two rows above the first row of photos, which the menu opens on.
+    EXPECT_EQ(rowsOf(),
+              (std::vector<std::string>{"", "", "", "", std::string(15, ' ') + "Summer 2026", "",
+                                        "Pictures:    Summer 2026", "Pictures:    Beach",
+                                        "Pictures:    Cafes"}));
+    EXPECT_EQ(set.menuRows[6], (dataset::MenuRow{data::RowKind::SlideShow, 0}));
+    EXPECT_EQ(set.photoLists, (std::vector<dataset::Bytes>{{1}, {2, 3}, {4}}));
+    EXPECT_EQ(captionOf(0), "arrival / ");
+    EXPECT_EQ(captionOf(1), "IMG 0002 / ");
+    EXPECT_EQ(captionOf(3), "#1 la terrasse / ");
+    // Names a caption line can hold.
+    EXPECT_TRUE(fs::exists(report / "photos" / "IMG_0002.jpg"));
+    EXPECT_TRUE(fs::exists(report / "photos" / "_1_la_terrasse.jpg"));
+}
+
+TEST_F(PhotosFolder, ARowForEachDayTheCameraSaysInTheOrderTaken) {
+    const fs::path pictures = dir / "trip";
+    writeJpeg(pictures / "a.jpg", {200, 40, 40}, "2026:07:14 15:42:10");
+    writeJpeg(pictures / "b.jpg", {40, 200, 40}, "2026:07:14 09:05:00");
+    writeJpeg(pictures / "c.jpg", {40, 40, 200}, "2026:07:15 08:00:00");
+    writeJpeg(pictures / "d.jpg", {90, 90, 90}); // a scan, say: no date
+    const std::string said = makeAndBuild(pictures, 4);
+    EXPECT_NE(said.find("4 photos in 3 rows, one a day"), std::string::npos) << said;
+    const std::vector<std::string> rows = rowsOf();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 6, rows.end()),
+              (std::vector<std::string>{"Pictures:    Tuesday 14 July 2026",
+                                        "Pictures:    Wednesday 15 July 2026",
+                                        "Pictures:    Other photos"}));
+    EXPECT_EQ(set.photoLists, (std::vector<dataset::Bytes>{{1, 2}, {3}, {4}}));
+    EXPECT_EQ(captionOf(0), "Tuesday 14 July 2026, 09:05 / b");
+    EXPECT_EQ(captionOf(1), "Tuesday 14 July 2026, 15:42 / a");
+    EXPECT_EQ(captionOf(3), "d / ");
+}
+
+TEST_F(PhotosFolder, MoreThanAReportHoldsAreSpreadOverTheRowsAndTheRestNamed) {
+    const fs::path pictures = dir / "all";
+    const struct {
+        const char* folder;
+        int photos;
+    } folders[] = {{"one", 50}, {"two", 20}, {"three", 10}};
+    for (const auto& f : folders)
+        for (int n = 0; n < f.photos; ++n)
+            writeJpeg(pictures / f.folder / ("p" + std::to_string(100 + n) + ".jpg"),
+                      {std::uint8_t(n * 5), 100, 100});
+    const std::string said = makeAndBuild(pictures, 73);
+    EXPECT_NE(said.find("holds 80 photos, a report at most 73: left out 7"), std::string::npos)
+        << said;
+    EXPECT_EQ(set.photoCount, 73);
+    // Each row as many as fit, the same for all where they have more: the
+    // smaller folders whole, the largest from its first photo to its last.
+    ASSERT_EQ(set.photoLists.size(), 3u);
+    EXPECT_EQ(set.photoLists[0].size(), 43u);
+    EXPECT_EQ(set.photoLists[1].size(), 10u);
+    EXPECT_EQ(set.photoLists[2].size(), 20u);
+    EXPECT_EQ(captionOf(0), "p100 / ");
+    EXPECT_EQ(captionOf(42), "p149 / ");
+    const std::vector<std::string> named =
+        linesWith(test::readText(report / "captions.txt"), "#   one/p1");
+    EXPECT_EQ(named.size(), 7u);
+}
+
+TEST_F(PhotosFolder, AFolderWithoutPhotosIsRefusedAndNothingMade) {
+    spit(dir / "empty" / "notes.txt", "no photos here");
+    const Outcome o =
+        vlt("new '" + report.string() + "' --photos '" + (dir / "empty").string() + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("holds no photos vlt reads"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(report));
 }
 
 } // namespace

@@ -347,6 +347,22 @@ PictureSize readPictureSize(const PictureFile& file) {
     size.width = vips_image_get_width(header.image);
     size.height = vips_image_get_height(header.image);
     size.orientation = vips_image_get_orientation(header.image);
+    // libvips gives an EXIF field as its value and then, in brackets, how
+    // it is stored: "2026:07:14 15:42:10 (2026:07:14 15:42:10, ASCII, ...)".
+    for (const char* field : {"exif-ifd2-DateTimeOriginal", "exif-ifd0-DateTime"}) {
+        const char* text = nullptr;
+        if (vips_image_get_typeof(header.image, field) == 0 ||
+            vips_image_get_string(header.image, field, &text) != 0 || text == nullptr)
+            continue;
+        const std::string value = std::string(text).substr(0, 19);
+        if (value.size() == 19 && value[4] == ':' && value[7] == ':' && value[10] == ' ' &&
+            value.find_first_not_of("0123456789: ") == std::string::npos &&
+            value.substr(0, 4) != "0000") {
+            size.taken = value;
+            break;
+        }
+    }
+    vips_error_clear();
     // What the loader must hold whole: a WebP is decoded at once (and so is
     // an interlaced PNG, which the caller knows from its header), everything
     // else row by row.

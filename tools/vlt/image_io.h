@@ -54,6 +54,9 @@ struct PictureSize {
     int height = 0;
     int orientation = 1;          // EXIF: 1 upright .. 8
     std::uint64_t wholeBytes = 0; // what the decoder holds at once when it cannot stream
+    // When it was taken, as EXIF has it ("2026:07:14 15:42:10": its
+    // DateTimeOriginal, else DateTime); empty when it does not say.
+    std::string taken;
 };
 // Throws Error naming the file when it is not a picture vlt reads.
 PictureSize readPictureSize(const std::filesystem::path& path);

@@ -38,7 +38,11 @@ constexpr const char* HelpText = R"(Usage:
                                 pack photos into a photo file
   vlt new DIR                   a report folder to start from: the sample
                                 report's sources and photos
-  vlt build [-q] [-j N] DIR -o FILE
+  vlt new DIR --photos PICTURES a report folder made from a folder of photos:
+                                a menu row for each subfolder, or for each
+                                day the photos' EXIF dates give, captions
+                                from those dates and the file names
+  vlt build [-q] [--strict] [-j N] DIR -o FILE
                                 build a report folder into FILE: its photos,
                                 then its menu, captions, texts and pictures
   vlt --help | --version
@@ -75,7 +79,8 @@ libvips reads it), told apart by content (a folder stands for its .jpg,
 .jpeg, .png, .webp, .tif, .tiff, .heic and .heif files in name order), in
 the order given, one record each: turned upright by its EXIF orientation,
 converted from its embedded colour profile to sRGB, cut to 16:10 about the
-centre, scaled to 320x200 (Lanczos-3 in linear light), quantised with
+centre (a portrait photo, taller than wide, about its upper part, where the
+faces are), scaled to 320x200 (Lanczos-3 in linear light), quantised with
 dithering (libimagequant) to at most 242 colours in entries 14..255 at the
 DAC's 6 bits; entries 0..13 get the strip colour scheme. A file of fewer
 than 73 photos is written with a warning naming each menu row of the
@@ -91,9 +96,17 @@ A report folder (vlt new writes one) holds captions.txt (one line a photo:
 by fit, attention or a focus point "30% 60%"), menu.txt (one line a row:
 "LABEL | photos FILE ...", "LABEL | text FILE" or "LABEL"), the texts under
 texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
-console/ and strip_colours.txt; what it leaves out is the sample's. build
-reports every fault as FILE:LINE: what is wrong, and writes nothing when
-there is one. See vlt(1), REPORT FOLDERS.
+console/ and strip_colours.txt; what it leaves out is the sample's. The text
+files are UTF-8 (a byte-order mark and CR LF line ends are fine): a letter
+the fonts lack is shown as the nearest they have (e for é, ss for ß, " for
+“, ... for …) with a warning. build reports every fault as FILE:LINE: what
+is wrong, and writes nothing when there is one; --strict makes every
+warning a fault (a letter folded, a photo no caption names). It ends in one
+line saying what it wrote. See vlt(1), REPORT FOLDERS.
+
+new --photos copies at most 73 photos from PICTURES into DIR/photos (spread
+evenly over the rows when there are more, the rest named at the end of
+captions.txt) and titles the report after the folder; DIR builds as it is.
 )";
 
 constexpr const char* ExitStatusText = R"(
@@ -195,13 +208,18 @@ struct BuildCommand {
 
 std::vector<Option> buildOptions(BuildCommand& build) {
     return {outputOption(build.output, "the report file to write (required)"),
-            quietOption(build.quiet), jobsOption(build.options.threads)};
+            quietOption(build.quiet),
+            jobsOption(build.options.threads),
+            {.name = "--strict",
+             .help = "every warning a fault (a letter folded, a photo no caption names)",
+             .handle = commandline::sets(build.options.strict)}};
 }
 
 std::string helpText() {
     PackCommand unused;
+    BuildCommand build;
     return std::string(HelpText) + "\npack options:\n" + commandline::usage(packOptions(unused)) +
-           ExitStatusText;
+           "\nbuild options:\n" + commandline::usage(buildOptions(build)) + ExitStatusText;
 }
 
 int runInfo(const std::vector<std::string>& args) {
@@ -311,10 +329,27 @@ vlt::Progress progressFor(std::size_t count, bool quiet) {
 }
 
 int runNew(const std::vector<std::string>& args) {
-    if (args.size() != 1) return usageError("new takes one DIR");
-    if (args[0].empty()) return usageError("new needs the name of a folder to make; '' is none");
-    vlt::newReport(args[0]);
-    const std::string dir = terminal::printable(args[0]);
+    std::vector<std::string> operands;
+    std::string pictures;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--photos") {
+            operands.push_back(args[i]);
+        } else if (i + 1 == args.size() || !pictures.empty()) {
+            return usageError("--photos needs one folder of PICTURES");
+        } else {
+            pictures = args[++i];
+        }
+    }
+    if (operands.size() != 1) return usageError("new takes one DIR");
+    if (operands[0].empty())
+        return usageError("new needs the name of a folder to make; '' is none");
+    if (pictures.empty()) {
+        vlt::newReport(operands[0]);
+    } else {
+        for (const std::string& line : vlt::newReportFromPhotos(operands[0], pictures))
+            std::cerr << "vlt: " << terminal::printable(line) << "\n";
+    }
+    const std::string dir = terminal::printable(operands[0]);
     std::cerr << "vlt: " << dir << ": a new report; build it with 'vlt build " << dir
               << " -o report.vlt'\n";
     return 0;
@@ -350,13 +385,18 @@ int runBuild(const std::vector<std::string>& args) {
             shown(done, total, p);
         };
     std::vector<std::string> warnings;
-    const auto faults = vlt::buildReport(dir, output, options, warnings);
+    vlt::BuildSummary summary;
+    const auto faults = vlt::buildReport(dir, output, options, warnings, &summary);
     if (lineOpen) std::fputc('\n', stderr);
     for (const auto& w : warnings)
         std::cerr << terminal::printable(w) << "\n";
     for (const auto& f : faults)
         std::cerr << terminal::printable(f) << "\n";
-    if (faults.empty()) return 0;
+    if (faults.empty()) {
+        if (!quiet)
+            std::cerr << "vlt: " << terminal::printable(vlt::summaryLine(summary, output)) << "\n";
+        return 0;
+    }
     std::cerr << "vlt: " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << " in "
               << terminal::printable(dir) << "; " << terminal::printable(output)
               << " not written\n";

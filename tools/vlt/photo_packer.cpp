@@ -62,7 +62,8 @@ Record packPhoto(const std::filesystem::path& path, std::size_t photoNumber,
     try {
         const Focus focus = options.attention && options.framing == Framing::Crop
                                 ? attentionFocus(loaded.image)
-                                : options.focus;
+                            : options.focus ? *options.focus
+                                            : defaultFocus(loaded.image.width, loaded.image.height);
         const RgbImage photo = scaleToPhoto(loaded.image, options.framing, focus);
         return quantisePhoto(photo, options.scheme, makeHeader(photoNumber), options.quantise);
     } catch (const Error& e) {

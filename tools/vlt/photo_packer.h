@@ -6,14 +6,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vlt {
 
 struct PackOptions {
     Framing framing = Framing::Crop;
-    Focus focus;            // where a crop is centred
-    bool attention = false; // a crop about the most interesting part instead
+    std::optional<Focus> focus; // where a crop is centred; none: defaultFocus
+    bool attention = false;     // a crop about the most interesting part instead
     StripScheme scheme = defaultStripScheme();
     QuantiseSettings quantise;
     // 0: one per processor. However many there are, fewer photos are

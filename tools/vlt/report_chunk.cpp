@@ -322,7 +322,7 @@ std::vector<std::string> checkChunk(const dataset::DataSet& set, const std::stri
     dataset::Report report;
     const dataset::DataSet builtin = dataset::builtinDataSet();
     const dataset::DataSet again =
-        dataset::packFolder(dataset::Sources{{}, false, &held}, report, &builtin).set;
+        dataset::packFolder(dataset::Sources{{}, false, false, &held}, report, &builtin).set;
     for (const dataset::Diagnostic& d : report.diagnostics())
         problems.push_back(prefix + (d.isError ? "" : "warning: ") + d.text());
     if (!report.hasErrors() && !(again == set)) {

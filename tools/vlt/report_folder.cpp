@@ -38,10 +38,11 @@ bool pictureName(const fs::path& path) {
     return path.filename().string()[0] != '.' && extensions.count(lowerExtension(path)) > 0;
 }
 
-// Every picture under photos/ needs its caption line, or it would be left
-// out of the report without a word.
+// A picture under photos/ that no caption line names is left out of the
+// report: said, so that it is not left out without a word.
 void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSource>& photos,
-                      std::vector<std::string>& faults) {
+                      bool strict, std::vector<std::string>& faults,
+                      std::vector<std::string>& warnings) {
     std::error_code ec;
     const fs::path folder = dir / "photos";
     if (!fs::is_directory(folder, ec)) return;
@@ -57,14 +58,20 @@ void checkUncaptioned(const fs::path& dir, const std::vector<dataset::PhotoSourc
     });
     // A folder of photos not yet captioned is named by its first few.
     constexpr std::size_t Named = 5;
-    for (std::size_t i = 0; i < found.size() && i < Named; ++i)
-        faults.push_back((folder / found[i]).string() +
-                         ": has no line in captions.txt; every photo needs a caption "
-                         "(a photo left out of the report goes elsewhere)");
+    auto say = [&](std::string line) {
+        (strict ? faults : warnings)
+            .push_back(strict ? std::move(line) : line.insert(line.find(": ") + 2, "warning: "));
+    };
+    for (std::size_t i = 0; i < found.size() && i < Named; ++i) {
+        std::string message = "no line in captions.txt names it, so the report leaves it out";
+        if (found[i].find(' ') != std::string::npos)
+            message += "; names there may not hold spaces: rename the file";
+        say((folder / found[i]).string() + ": " + message);
+    }
     if (found.size() > Named)
-        faults.push_back(folder.string() + ": " + std::to_string(found.size() - Named) +
-                         " more photos have no line in captions.txt (" +
-                         std::to_string(found.size()) + " in all)");
+        say(folder.string() + ": " + std::to_string(found.size() - Named) +
+            " more photos have no line in captions.txt (" + std::to_string(found.size()) +
+            " in all)");
 }
 
 // Every file the folder's build may read: its texts at the top (captions,
@@ -108,7 +115,9 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
         const dataset::PhotoFraming& framing = photos[i].framing;
         own.framing = framing.kind == dataset::PhotoFraming::Fit ? Framing::Fit : Framing::Crop;
         own.attention = framing.kind == dataset::PhotoFraming::Attention;
-        own.focus = {framing.x, framing.y};
+        if (framing.kind == dataset::PhotoFraming::Centre ||
+            framing.kind == dataset::PhotoFraming::Focus)
+            own.focus = Focus{framing.x, framing.y};
         try {
             records[i] = packPhoto(path, i + 1, own);
         } catch (const std::bad_alloc&) {
@@ -135,7 +144,7 @@ std::vector<Record> packAll(const fs::path& dir, const std::vector<dataset::Phot
 
 std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output,
                                      const BuildOptions& options,
-                                     std::vector<std::string>& warnings) {
+                                     std::vector<std::string>& warnings, BuildSummary* summary) {
     std::vector<std::string> faults;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return {dir.string() + ": not a folder"};
@@ -143,14 +152,17 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     dataset::Report report;
     std::vector<dataset::PhotoSource> photos;
     const dataset::DataSet builtin = dataset::builtinDataSet();
-    const dataset::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    const dataset::DataSet set =
+        dataset::readFolder(dir, report, &builtin, &photos, options.strict);
     stopIfSignalled();
-    for (const dataset::Diagnostic& d : report.diagnostics())
+    for (dataset::Diagnostic d : report.diagnostics()) {
+        if (options.strict) d.isError = true;
         (d.isError ? faults : warnings).push_back(d.text());
+    }
     if (report.suppressedCount() > 0)
         faults.push_back(dir.string() + ": " + std::to_string(report.suppressedCount()) +
                          " more faults not shown");
-    checkUncaptioned(dir, photos, faults);
+    checkUncaptioned(dir, photos, options.strict, faults, warnings);
 
     PackOptions pack;
     pack.threads = options.threads;
@@ -186,10 +198,31 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     }
     out.write(chunk);
     out.commit();
+    if (summary) {
+        summary->photos = records.size();
+        summary->rows = std::size_t(std::count_if(
+            set.menuRows.begin(), set.menuRows.end(),
+            [](const dataset::MenuRow& row) { return row.kind != dataset::RowKind::Nothing; }));
+        summary->texts = set.texts.size();
+        summary->bytes = records.size() * RecordSize + chunk.size();
+    }
     return {};
 }
 
-void newReport(const fs::path& dir) {
+std::string summaryLine(const BuildSummary& summary, const fs::path& output) {
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string bytes = std::to_string(summary.bytes);
+    for (int at = int(bytes.size()) - 3; at > 0; at -= 3)
+        bytes.insert(std::size_t(at), ",");
+    return "wrote " + (output == "-" ? std::string("standard output") : output.string()) + ": " +
+           count(summary.photos, "photo", "photos") + " in " +
+           count(summary.rows, "menu row", "menu rows") + ", " +
+           count(summary.texts, "text", "texts") + ", " + bytes + " bytes";
+}
+
+bool startNewFolder(const fs::path& dir) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(dir, ec));
     struct stat st {};
@@ -200,6 +233,21 @@ void newReport(const fs::path& dir) {
         throw Error(dir.string() + ": is " + fileKind(st.st_mode) + ", not a folder");
     if (existed && !fs::is_empty(dir, ec))
         throw Error(dir.string() + ": is not empty; vlt new starts a report in a new folder");
+    return existed;
+}
+
+void undoNewFolder(const fs::path& dir, bool existed) {
+    std::error_code ec;
+    if (existed) {
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            fs::remove_all(entry.path(), ec);
+    } else {
+        fs::remove_all(dir, ec);
+    }
+}
+
+void newReport(const fs::path& dir) {
+    const bool existed = startNewFolder(dir);
     try {
         fs::create_directories(dir);
         for (std::size_t i = 0; i < SampleSourceCount; ++i) {
@@ -217,12 +265,7 @@ void newReport(const fs::path& dir) {
         for (std::size_t n = 0; n < photos.size() && n < records.size(); ++n)
             writeOutput(dir / "photos" / photos[n].file, encodeRecordPng(records[n]));
     } catch (...) {
-        if (existed) {
-            for (const auto& entry : fs::directory_iterator(dir, ec))
-                fs::remove_all(entry.path(), ec);
-        } else {
-            fs::remove_all(dir, ec);
-        }
+        undoNewFolder(dir, existed);
         throw;
     }
 }

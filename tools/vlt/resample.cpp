@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace vlt {
 
@@ -124,11 +125,21 @@ int decodeShrinkFor(int width, int height, Framing framing) {
     return denominator;
 }
 
+Focus defaultFocus(int width, int height) {
+    // A portrait's subject stands or sits in it, the head in its upper
+    // part: a cut about the middle keeps a chest and loses the face. Three
+    // tenths of the way down keeps the eyes of a head-and-shoulders photo
+    // (about a third down) in the frame with the top of the head.
+    if (height > width) return {0.5, 0.3};
+    return {};
+}
+
 Focus attentionFocus(const RgbImage& image) {
     // A copy of at most 160 pixels across, by plain averaging of blocks.
     const int step = std::max(1, std::max(image.width, image.height) / 160);
     const int w = std::max(1, image.width / step), h = std::max(1, image.height / step);
     std::vector<float> luma(std::size_t(w) * h), saturation(std::size_t(w) * h);
+    std::vector<bool> skin(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float sum[3] = {0, 0, 0};
@@ -138,12 +149,21 @@ Focus attentionFocus(const RgbImage& image) {
                         sum[c] += image.rgb[(std::size_t(yy) * image.width + xx) * 3 + c];
             const float n = float(step * step);
             const float r = sum[0] / n, g = sum[1] / n, b = sum[2] / n;
-            luma[std::size_t(y) * w + x] = 0.299f * r + 0.587f * g + 0.114f * b;
-            saturation[std::size_t(y) * w + x] = std::max({r, g, b}) - std::min({r, g, b});
+            const std::size_t at = std::size_t(y) * w + x;
+            luma[at] = 0.299f * r + 0.587f * g + 0.114f * b;
+            saturation[at] = std::max({r, g, b}) - std::min({r, g, b});
+            // Skin of any complexion lies in a small box of the colour
+            // plane (Cb 77..127, Cr 133..173 of JPEG's YCbCr), lit or not;
+            // an orange coat, red lips and blue sky lie outside it.
+            const float cb = 128 - 0.168736f * r - 0.331264f * g + 0.5f * b;
+            const float cr = 128 + 0.5f * r - 0.418688f * g - 0.081312f * b;
+            skin[at] = luma[at] > 40 && cb >= 77 && cb <= 127 && cr >= 133 && cr <= 173;
         }
     // Interest: the strength of the edges (a Laplacian of the luma) and of
-    // the colour, summed per column and per row.
+    // the colour, summed per column and per row; skin apart.
     std::vector<double> columns(std::size_t(w), 0.0), rows(std::size_t(h), 0.0);
+    std::vector<double> skinColumns(std::size_t(w), 0.0), skinRows(std::size_t(h), 0.0);
+    double skinPixels = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             auto at = [&](int xx, int yy) {
@@ -154,7 +174,38 @@ Focus attentionFocus(const RgbImage& image) {
             const double interest = edge + 0.1 * saturation[std::size_t(y) * w + x];
             columns[std::size_t(x)] += interest;
             rows[std::size_t(y)] += interest;
+            // Skin is smooth: a brown check or stripe is cloth, not a face.
+            if (skin[std::size_t(y) * w + x] && edge < 24) {
+                skinColumns[std::size_t(x)] += 1;
+                skinRows[std::size_t(y)] += 1;
+                skinPixels += 1;
+            }
         }
+    // Where a person is in the picture, the face is what the crop must
+    // keep: the skin outweighs the rest by far. A few stray pixels of the
+    // colour (wood, sand) in a picture of no one are not a person.
+    const bool person = skinPixels >= 0.005 * w * h;
+    // A black-and-white portrait shows no skin to find, and its background
+    // (grass, a wall, foliage) often has more edges than a face: it is cut
+    // as a portrait that says nothing is.
+    const double colour =
+        std::accumulate(saturation.begin(), saturation.end(), 0.0) / saturation.size();
+    if (h > w && !person && colour < 6) return defaultFocus(w, h);
+    auto blend = [&](std::vector<double>& line, const std::vector<double>& skinLine) {
+        double total = 0, skinTotal = 0;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            total += line[i], skinTotal += skinLine[i];
+        for (std::size_t i = 0; i < line.size(); ++i)
+            line[i] = (total > 0 ? line[i] / total : 0) +
+                      (person && skinTotal > 0 ? 4 * skinLine[i] / skinTotal : 0);
+    };
+    blend(columns, skinColumns);
+    blend(rows, skinRows);
+    // In a portrait the face is in the upper part: of windows much alike,
+    // the higher wins.
+    if (h > w)
+        for (int y = 0; y < h; ++y)
+            rows[std::size_t(y)] *= 1.0 - 0.3 * y / h;
     // The window of the crop's size that holds the most of it.
     auto best = [](const std::vector<double>& line, int window) {
         const int n = int(line.size());

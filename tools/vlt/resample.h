@@ -17,8 +17,15 @@ struct Focus {
     double y = 0.5;
 };
 
-// The most interesting part of a picture for a crop to 16:10: where edges
-// and saturated colour gather most, found on a small copy of the picture.
+// Where a photo that says nothing is cut: a portrait photo (taller than
+// wide) about the upper third of its height, where the faces in it are,
+// anything else about its middle.
+Focus defaultFocus(int width, int height);
+
+// The most interesting part of a picture for a crop to 16:10, found on a
+// small copy of it: where skin shows (a face), else where edges and
+// saturated colour gather most; in a portrait photo, nearer the top where
+// they are much alike.
 Focus attentionFocus(const RgbImage& image);
 
 // Lanczos-3 in linear light, widened by the reduction factor when shrinking
