@@ -4,9 +4,8 @@
 // ended, its last screen stays on show, as in the window, until the page
 // starts a report again.
 #include "dataset/data_set.h"
-#include "dataset/photo_record.h"
-#include "dataset/tables.h"
 #include "dataset/loader.h"
+#include "dataset/photo_record.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
@@ -67,7 +66,7 @@ EMSCRIPTEN_KEEPALIVE const char* vellorum_photo_file() {
     return programPhotoFile;
 }
 EMSCRIPTEN_KEEPALIVE const char* vellorum_module_file() {
-    return data::ModuleFileName;
+    return programModuleFile;
 }
 EMSCRIPTEN_KEEPALIVE uint32_t vellorum_record_bytes() {
     return data::PhotoRecordBytes;
