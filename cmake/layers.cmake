@@ -115,27 +115,22 @@ function(vellorum_layer_check)
     list(JOIN entries "\n" text)
     file(CONFIGURE OUTPUT ${VELLORUM_LAYERS}/sources-${build}.txt CONTENT "${text}\n" @ONLY)
   endforeach()
-  # Run again when a source or a header of the layers changes; the generated
-  # sources are written during the build, so their includes wait for the test.
-  get_property(entries GLOBAL PROPERTY VELLORUM_LAYER_SOURCES_${VELLORUM_BUILD})
-  set(sources)
-  foreach(entry ${entries})
-    if(NOT entry MATCHES "\tgenerated$")
-      string(REGEX REPLACE "^[^\t]*\t" "" source "${entry}")
-      list(APPEND sources ${source})
-    endif()
+  # Run again when a file of the layers' folders changes (the check reads
+  # them all, this build's sources or not). The generated sources are
+  # written during the build, so their includes wait for tests/layers.
+  set(patterns)
+  foreach(folder shell photo textpages platform dataset host lib)
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.c
+         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   endforeach()
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/shell/*.h ${CMAKE_SOURCE_DIR}/photo/*.h ${CMAKE_SOURCE_DIR}/textpages/*.h
-    ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/dataset/*.h ${CMAKE_SOURCE_DIR}/host/*.h
-    ${CMAKE_SOURCE_DIR}/lib/*.h)
+  file(GLOB_RECURSE layer_files CONFIGURE_DEPENDS ${patterns})
   set(stamp ${VELLORUM_LAYERS}/checked-${VELLORUM_BUILD})
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${VELLORUM_LAYER_CHECK} ${CMAKE_SOURCE_DIR} ${VELLORUM_LAYERS}
             ${VELLORUM_LAYERS}/sources-${VELLORUM_BUILD}.txt ${CMAKE_BINARY_DIR}/compile_commands.json
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${VELLORUM_LAYER_CHECK} ${sources} ${headers} ${VELLORUM_LAYERS}/sources-${VELLORUM_BUILD}.txt
+    DEPENDS ${VELLORUM_LAYER_CHECK} ${layer_files} ${VELLORUM_LAYERS}/sources-${VELLORUM_BUILD}.txt
             ${CMAKE_BINARY_DIR}/compile_commands.json
     COMMENT "Checking the layers of the ${VELLORUM_BUILD} build"
     VERBATIM)

@@ -21,6 +21,7 @@ command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/insta
 # module for the corpus, from a normal build.
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target datasetgen make_text_font layer_check sample_module >/dev/null
+native=$(cd "$build" && pwd)
 
 # A folder set up before the fuzz build was the project's own is set up again.
 if [ -f "$fuzz_build/CMakeCache.txt" ] &&
@@ -29,7 +30,7 @@ if [ -f "$fuzz_build/CMakeCache.txt" ] &&
 fi
 [ -f "$fuzz_build/build.ninja" ] ||
     cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_FUZZ=ON -DVELLORUM_NATIVE_BUILD="$root/$build" >/dev/null
+        -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_FUZZ=ON -DVELLORUM_NATIVE_BUILD="$native" >/dev/null
 cmake --build "$fuzz_build"
 
 corpus="$fuzz_build/corpus"
