@@ -111,11 +111,18 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $$(ls -t $(BUILD)/vellorum_*.deb | head -n1)
 
+# A build folder set up for another source folder (the web build once had
+# a project of its own in host/web) is set up again.
+other-source = if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=' $(1)/CMakeCache.txt && \
+	  ! grep -qsx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(1)/CMakeCache.txt; then rm -rf $(1); fi
+
 # The page in build/web: html, script, wasm, the sample report and module.
-# The native build comes first: its tools generate the data set.
+# The same project as the native build, with Emscripten: the native build
+# comes first, as its generators write the data set and the text font.
 web: build
 	@bash scripts/install-deps.sh web
-	$(EMENV) emcmake $(CMAKE) -S host/web -B $(WEBBUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	@$(call other-source,$(WEBBUILD))
+	$(EMENV) emcmake $(CMAKE) -S . -B $(WEBBUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELLORUM_WEB=ON \
 	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBOUT) >/dev/null
 	$(EMENV) $(CMAKE) --build $(WEBBUILD) -j $(JOBS)
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # libFuzzer runs of the module loader and the photo record reader, built with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of
-# their own (build-fuzz). Each target runs for FUZZ_SECONDS (default 60) from
-# a seed corpus written on the spot; a crash leaves its input in
-# build-fuzz/findings/ and fails the run.
+# their own (build-fuzz): the project itself with VELLORUM_FUZZ, so the
+# targets run the program, the data set and the stand-in PC of the same
+# targets and include roots as every other build. Each target runs for
+# FUZZ_SECONDS (default 60) from a seed corpus written on the spot; a crash
+# leaves its input in build-fuzz/findings/ and fails the run.
 # Usage: scripts/fuzz.sh   (BUILD: the normal build folder, default build)
+#        FUZZ_SECONDS=5 scripts/fuzz.sh   for a short run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,13 +17,20 @@ seconds=${FUZZ_SECONDS:-60}
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps.sh fuzz)" >&2; exit 1; }
 
-# The generated data set and text font, from a normal build.
+# The generators and the layer check the fuzz build runs, and the sample
+# module for the corpus, from a normal build.
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target data platform sample_module >/dev/null
+cmake --build "$build" --target datasetgen make_text_font layer_check sample_module >/dev/null
+native=$(cd "$build" && pwd)
 
+# A folder set up before the fuzz build was the project's own is set up again.
+if [ -f "$fuzz_build/CMakeCache.txt" ] &&
+    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$fuzz_build/CMakeCache.txt"; then
+    rm -rf "$fuzz_build"
+fi
 [ -f "$fuzz_build/build.ninja" ] ||
-    cmake -S fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-        -DVELLORUM_GENERATED="$root/$build" >/dev/null
+    cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_FUZZ=ON -DVELLORUM_NATIVE_BUILD="$native" >/dev/null
 cmake --build "$fuzz_build"
 
 corpus="$fuzz_build/corpus"

@@ -1,5 +1,5 @@
 // What the world outside the program needs of it: the two entry points, the
-// size of its image for the DOS loader, and the photo file it reads. This is
+// size of its image for the DOS loader, and the files it reads. This is
 // all a host's main() includes; the rest of the program stays out of sight.
 #pragma once
 #include <cstdint>
@@ -15,3 +15,5 @@ void loadProgram();
 extern const uint32_t programImageBytes;
 // The photo file the program opens in its current directory.
 extern const char* const programPhotoFile;
+// The module the program plays, from the same directory.
+extern const char* const programModuleFile;

@@ -29,6 +29,7 @@ constexpr uint32_t CodeBytes = 24 * 1024;
 
 const uint32_t programImageBytes = data::ImageDataBytes + CodeBytes;
 const char* const programPhotoFile = data::PhotoFileName;
+const char* const programModuleFile = data::ModuleFileName;
 
 void loadProgram() {
     for (uint8_t& level : workingPalette)

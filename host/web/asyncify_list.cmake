@@ -1,12 +1,14 @@
-# Writes the names of the functions defined in LIBRARY, one a line, as the
-# list of functions Asyncify instruments (-sASYNCIFY_ONLY=@OUTPUT). Names are
-# demangled as the wasm's name section gives them.
+# Writes the names of the functions defined in FILES (libraries and objects,
+# separated by |), one a line, as the list of functions Asyncify instruments
+# (-sASYNCIFY_ONLY=@OUTPUT). Names are demangled as the wasm's name section
+# gives them.
+string(REPLACE "|" ";" files "${FILES}")
 execute_process(
-  COMMAND ${NM} --defined-only --demangle ${LIBRARY}
+  COMMAND ${NM} --defined-only --demangle ${files}
   OUTPUT_VARIABLE symbols
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+  message(FATAL_ERROR "${NM} failed on ${FILES}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 # main as the program sees it, and the wrappers that call it.

@@ -6,7 +6,6 @@
 #include "dataset/data_set.h"
 #include "dataset/loader.h"
 #include "dataset/photo_record.h"
-#include "dataset/tables.h"
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
@@ -77,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE const char* vellorum_photo_file() {
     return programPhotoFile;
 }
 EMSCRIPTEN_KEEPALIVE const char* vellorum_module_file() {
-    return data::ModuleFileName;
+    return programModuleFile;
 }
 EMSCRIPTEN_KEEPALIVE uint32_t vellorum_record_bytes() {
     return data::PhotoRecordBytes;

@@ -1,11 +1,13 @@
-/* The module formats of the web build: libxmp's table of loaders, cut down to
- * the tracker modules the sound card plays (31-sample modules with their
- * channel tags, Startrekker's FLT, and the untagged 15-sample kind). Linked before libxmp, it
- * stands in for the library's own table, so the loaders of formats the program never meets stay out
- * of the download. */
+/* The module formats of the sound card in the web build: libxmp's table of
+ * loaders, cut down to the tracker modules the card plays (31-sample modules
+ * with their channel tags, Startrekker's FLT, and the untagged 15-sample
+ * kind). The page links it in place of the library's own table, so the
+ * loaders of formats the program never meets stay out of the download. The
+ * native build plays through the system's libxmp, table and all. */
 #include <stddef.h>
 
-#include "format.h"
+/* libxmp's own header of its loader table (its src/, in the web build only). */
+#include <format.h>
 
 extern const struct format_loader libxmp_loader_mod;
 extern const struct format_loader libxmp_loader_flt;
