@@ -20,7 +20,7 @@ WERROR   ?= ON
 # Debian's emcc runs its helpers with whatever node is on PATH.
 EMENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-check deps-test deps-bench build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz video deb clean web serve test-web bench-web
+.PHONY: all deps deps-check deps-test deps-bench build build-asan build-clang test-clang style run test test-normal test-asan bench fuzz fuzz-build video deb clean web serve test-web bench-web
 
 all: build
 
@@ -99,6 +99,11 @@ bench: deps-bench $(BUILD)/build.ninja
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	@bash scripts/fuzz.sh
+
+# The fuzz targets built and not run, as CI builds them so they cannot rot.
+fuzz-build:
+	@bash scripts/install-deps.sh fuzz
+	@FUZZ_SECONDS=0 bash scripts/fuzz.sh
 
 # VIDEOARGS: the recorder's options, as --cfr for a constant frame rate.
 video: build

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     put(first, 12, static_cast<uint32_t>(first.size()), 4);
     put(first, 16, dataset::crc32(std::span<const uint8_t>(first).subspan(24)), 4);
     chunk("small-version1", 3, first);
+    // The same with the checksums put right after each mutation.
+    chunk("builtin-resealed", 0x80 | 73, builtin);
+    chunk("small-resealed", 0x80 | 3, own);
+    chunk("small-version1-resealed", 0x80 | 3, first);
 
     const char* const files[] = {
         "index.txt",

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# libFuzzer runs of the module loader and the photo record reader, built with
+# libFuzzer runs of the module loader, the photo record reader, the data
+# chunk's reader and the report folder's reader, built with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of
 # their own (build-fuzz): the project itself with VELLORUM_FUZZ, so the
 # targets run the program, the data set and the stand-in PC of the same
@@ -32,12 +33,16 @@ fi
     cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=Debug -DVELLORUM_FUZZ=ON -DVELLORUM_NATIVE_BUILD="$native" >/dev/null
 cmake --build "$fuzz_build"
+# FUZZ_SECONDS=0: build the targets only, as CI does, so that they cannot rot.
+[ "$seconds" != 0 ] || exit 0
 
 corpus="$fuzz_build/corpus"
 findings="$fuzz_build/findings"
 rm -rf "$corpus"
-mkdir -p "$corpus/module_loader" "$corpus/photo_file" "$findings"
+mkdir -p "$corpus/module_loader" "$corpus/photo_file" "$corpus/data_chunk" "$corpus/report_folder" \
+    "$findings"
 "$fuzz_build/make_seeds" "$corpus/module_loader" "$corpus/photo_file"
+"$fuzz_build/dataset_seeds" "$corpus/data_chunk" "$corpus/report_folder" "$root/data"
 cp "$build/sample/amu-liz.mod" "$corpus/module_loader/sample.mod"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -58,4 +63,6 @@ run() {
 }
 run module_loader -max_len=131072
 run photo_file -max_len=4096
+run data_chunk -max_len=400000
+run report_folder -max_len=65536
 exit $status
