@@ -1,5 +1,6 @@
 // The data set's rules, each shown firing on a source broken in one place, with
 // the file and the line it names; and the bytes it makes of valid sources.
+#include "dataset/art.h"
 #include "fixtures.h"
 #include "support/case_names.h"
 
@@ -258,7 +259,7 @@ TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
             expected[k * 11600 + 11599] = 0x01;
         EXPECT_EQ(planes, expected);
         // The fixture's grey palette is not the one the banner is shown in.
-        EXPECT_NE(listed(report).find("warning: its palette differs from TextPalette"),
+        EXPECT_NE(listed(report).find("warning: its palette differs from the text palette"),
                   std::string::npos)
             << listed(report);
     }
@@ -547,7 +548,7 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
         {"title |\n", 1, "the title is empty"},
         {"title | Caf\xC3\xA9 Ol\xC3\xA9\n", 0, ""},
         {"# x\ntitle | Tea\x7F\n", 2, "byte 0x7F in the title"},
-        {"name | x\n", 1, "need 'title | The report's title'"},
+        {"name | x\n", 1, "need 'KEY | value' with a KEY of title, texts, event"},
         {"texts | a.txt a.txt\n", 1, "'a.txt' is named twice"},
     };
     for (const auto& c : cases) {
@@ -675,9 +676,10 @@ TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
     EXPECT_EQ(set.bottomStrip.size(), 3200u);
     EXPECT_EQ(set.exitScreen[0], '$'); // prints as nothing
 
+    // Captions, menu, the two fonts and the two strips; the rest is drawn.
     Report strict;
     dataset::packFolder(tree.sources(false), strict);
-    EXPECT_EQ(strict.errorCount(), 10);
+    EXPECT_EQ(strict.errorCount(), 6);
 }
 
 std::string generatorCommand() {
@@ -740,7 +742,9 @@ TEST(PackerCommand, WritesTheChunkOfTheWholeSet) {
     ASSERT_TRUE(std::holds_alternative<dataset::DataSet>(read)) << code.substr(0, 200);
     const auto& set = std::get<dataset::DataSet>(read);
     Report report;
-    EXPECT_TRUE(set == dataset::packFolder(tree.sources(true), report).set);
+    auto folder = dataset::packFolder(tree.sources(true), report);
+    dataset::art::drawMissing(folder, tree.sources(true), {}, report);
+    EXPECT_TRUE(set == folder.set);
     EXPECT_EQ(set.menuRows[0], (dataset::MenuRow{dataset::RowKind::Text, 0}));
 
     EXPECT_EQ(runPacker("--sources " + tree.dir().string() + " --output " + output, printed), 1);

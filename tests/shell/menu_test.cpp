@@ -178,7 +178,7 @@ TEST(Menu, KeysTypedDuringTheFadeInAreDropped) {
     program.host.type({test::key::Enter, test::key::Enter, test::key::Esc, test::key::Esc});
     EXPECT_EQ(program.runFromEntry(), 0);
     ASSERT_TRUE(typed);
-    EXPECT_EQ(textChosen, data::MenuActionTable[InitialMenuSelection].value)
+    EXPECT_EQ(textChosen, data::MenuActionTable[data::MenuStartRow].value)
         << "Enter opened the row under the first selection: the Down was dropped";
 }
 
@@ -258,9 +258,9 @@ TEST(Menu, EveryRowDoesWhatItsActionSays) {
         const data::MenuAction& action = data::MenuActionTable[row];
         Program program(dir.path());
         std::vector<uint16_t> keys{Enter};
-        for (int i = InitialMenuSelection; i < row; ++i)
+        for (int i = data::MenuStartRow; i < row; ++i)
             keys.push_back(Down);
-        for (int i = InitialMenuSelection; i > row; --i)
+        for (int i = data::MenuStartRow; i > row; --i)
             keys.push_back(Up);
         keys.push_back(Enter);
         const int opened = static_cast<int>(keys.size()) + 1;

@@ -1,5 +1,6 @@
 #include "vlt/report_folder.h"
 
+#include "dataset/art.h"
 #include "dataset/data_set.h"
 #include "dataset/folder.h"
 #include "dataset/install.h"
@@ -132,9 +133,10 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     if (!fs::is_directory(dir, ec)) return {dir.string() + ": not a folder"};
 
     dataset::Report report;
-    std::vector<dataset::PhotoSource> photos;
     const dataset::DataSet builtin = dataset::builtinDataSet();
-    const dataset::DataSet set = dataset::readFolder(dir, report, &builtin, &photos);
+    const dataset::Sources sources{dir, false};
+    dataset::Folder folder = dataset::packFolder(sources, report, &builtin);
+    const std::vector<dataset::PhotoSource>& photos = folder.photos;
     for (const dataset::Diagnostic& d : report.diagnostics())
         (d.isError ? faults : warnings).push_back(d.text());
     if (report.suppressedCount() > 0)
@@ -157,6 +159,22 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
 
     const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
     if (!faults.empty()) return faults;
+
+    // What the folder leaves out of its art and console screens is drawn
+    // from its index, the film strip from the photos as the program shows them.
+    dataset::Report drawing;
+    dataset::art::drawMissing(
+        folder, sources,
+        [&records](int number) -> std::optional<dataset::art::Photo> {
+            if (number < 1 || static_cast<size_t>(number) > records.size()) return std::nullopt;
+            const Record& record = records[static_cast<size_t>(number) - 1];
+            return dataset::art::Photo{record.palette.data(), record.pixels.data()};
+        },
+        drawing);
+    for (const dataset::Diagnostic& d : drawing.diagnostics())
+        (d.isError ? faults : warnings).push_back(d.text());
+    if (!faults.empty()) return faults;
+    const dataset::DataSet& set = folder.set;
 
     // The chunk reader's own checks, as the program will make them at start.
     const dataset::Bytes chunk = dataset::encodeChunk(set);
