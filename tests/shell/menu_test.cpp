@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dataset/data.h"
+#include "dataset/install.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "textpages/textpages.h"
@@ -92,6 +93,25 @@ TEST(Menu, AtStartRowSixIsHighlightedOverTheBackgroundInFullColour) {
     EXPECT_TRUE(look.planar16);
     EXPECT_EQ(look.dac, menuColours());
     EXPECT_EQ(fadeRetraces, 39u + 1) << "the fade-in, then the loop's own retrace wait";
+}
+
+// The row the menu opens on is the data set's, whatever report it is.
+TEST(Menu, OpensOnTheRowItsDataSetNames) {
+    dataset::DataSet set = dataset::builtinDataSet();
+    set.startRow = 11;
+    dataset::installDataSet(set);
+    Program program;
+    bool checked = false;
+    program.host.whenKeyWanted = [&](platform::Machine& m) {
+        if (program.host.keysWanted != 2) return;
+        expectHighlightOn(m.vga(), 11);
+        checked = true;
+    };
+    program.host.type({test::key::Enter, test::key::Esc});
+    EXPECT_EQ(program.runFromEntry(), 0);
+    dataset::installBuiltinDataSet();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(data::MenuStartRow, 6) << "the built-in set opens on its seventh row";
 }
 
 struct MoveCase {
