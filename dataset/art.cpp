@@ -93,10 +93,11 @@ void panel(Canvas& img) {
 // left, a pixel of panel, then a thin inline of 2, so that the letters read
 // as faint embossing under the labels.
 void watermarkLine(Canvas& img, const Mask& body) {
-    const Mask area = Mask::box(img.width, img.height, PanelLeft + 2, PanelTop + 2, PanelRight - 2,
-                                PanelBottom - 2);
-    const Mask outer = (body - body.eroded(2)) & area;
-    const Mask inline_ = (body.eroded(3) - body.eroded(4)) & area;
+    auto inPanel = [](const Mask& m) {
+        return m.clipped(PanelLeft + 2, PanelTop + 2, PanelRight - 2, PanelBottom - 2);
+    };
+    const Mask outer = inPanel(body - body.eroded(2));
+    const Mask inline_ = inPanel(body.eroded(3) - body.eroded(4));
     const Mask lit = outer - body.shifted(2, 2);
     img.paint(outer, 3);
     img.paint(lit, 1);
@@ -134,8 +135,7 @@ void watermark(Canvas& img, Typesetter& type, const Words& words) {
         if (sx < sy * 0.5) sy = sx / 0.5;
         const Ink ink = type.set(lines[k], {.size = 200, .bold = true, .scaleX = sx, .scaleY = sy});
         const int cy = centres[lines.size() - 1][k];
-        watermarkLine(
-            img, ink.mask(img.width, img.height, PanelCentre - ink.width / 2, cy - ink.height / 2));
+        watermarkLine(img, ink.mask(PanelCentre - ink.width / 2, cy - ink.height / 2));
     }
 }
 
@@ -149,7 +149,7 @@ int initials(Canvas& img, Typesetter& type, const std::string& letters) {
         const double shrink = double(MostWide) / ink.width;
         ink = type.set(letters, {.size = 132 * shrink, .bold = true, .spacing = 6 * shrink});
     }
-    const Mask body = ink.mask(img.width, img.height, RightCentre - ink.width / 2, Top);
+    const Mask body = ink.mask(RightCentre - ink.width / 2, Top);
     const Mask grown = body.dilated(1);
     img.paint(grown.shifted(6, 6) - grown, 14);
     img.paint(grown - body, 14);
@@ -167,7 +167,8 @@ int initials(Canvas& img, Typesetter& type, const std::string& letters) {
                                          {0.75, 4.0},
                                          {0.82, 5.0},
                                          {1.0, 5.9}});
-        for (int x = 0; x < img.width; ++x)
+        for (int x = std::max(body.left(), 0); x < std::min(body.left() + body.width(), img.width);
+             ++x)
             if (body.at(x, y)) img.at(x, y) = dither(level, x, y, MenuRamp);
     }
     const Mask upLeft = body.shifted(1, 1), downRight = body.shifted(-1, -1);
@@ -201,7 +202,7 @@ int initials(Canvas& img, Typesetter& type, const std::string& letters) {
 void smallText(Canvas& img, Typesetter& type, const std::string& text, int x, int y, uint8_t ink,
                int shadow, bool bold = false, int size = 13) {
     const Ink set = type.set(text, {.size = double(size), .bold = bold, .crisp = true});
-    const Mask m = set.maskAt(img.width, img.height, x, y);
+    const Mask m = set.maskAt(x, y);
     if (shadow >= 0) img.paint(m.shifted(1, 1) - m, static_cast<uint8_t>(shadow));
     img.paint(m, ink);
 }
@@ -220,7 +221,7 @@ std::pair<int, int> heading(Canvas& img, Typesetter& type, const std::string& te
         Ink fitted = ink;
         if (ink.width > MostWide)
             fitted = type.set(text, {.size = 16, .bold = true, .wrap = MostWide, .lines = 2});
-        const Mask body = fitted.mask(img.width, img.height, RightCentre - fitted.width / 2, top);
+        const Mask body = fitted.mask(RightCentre - fitted.width / 2, top);
         img.paint(body.shifted(2, 2) - body, 14);
         img.paint(body, 12);
         img.paint(body - body.shifted(1, 1), 13);
@@ -264,7 +265,7 @@ void filmStrip(Canvas& img, const std::array<std::optional<Photo>, 3>& photos, i
     const double angle = 5.0 * M_PI / 180.0, c = std::cos(angle), s = std::sin(angle);
     const int reachX = int(std::ceil((W * c + H * s) / 2)) + 1;
     const int reachY = int(std::ceil((W * s + H * c) / 2)) + 1;
-    Mask shadow(img.width, img.height);
+    Mask shadow(0, 0, img.width, img.height);
     std::vector<std::pair<int, int>> covered;
     std::vector<double> levels;
     for (int y = cy - reachY; y <= cy + reachY; ++y)
@@ -398,7 +399,8 @@ IndexedImage menuBackground(Typesetter& type, const Words& words,
 // Fills `mask` with the gold ramp from `top` to `bottom`, bevelled: the
 // highlight 9 on the upper-left edges, the shadow 13 on the lower-right.
 void gold(Canvas& img, const Mask& mask, int top, int bottom) {
-    for (int y = 0; y < img.height; ++y) {
+    for (int y = std::max(mask.top(), 0); y < std::min(mask.top() + mask.height(), img.height);
+         ++y) {
         const double t = std::clamp(double(y - top) / std::max(bottom - top, 1), 0.0, 1.0);
         const double level = profile(t, {{0.0, 4.0},
                                          {0.15, 3.8},
@@ -407,7 +409,8 @@ void gold(Canvas& img, const Mask& mask, int top, int bottom) {
                                          {0.56, 0.4},
                                          {0.8, 1.3},
                                          {1.0, 2.0}});
-        for (int x = 0; x < img.width; ++x)
+        for (int x = std::max(mask.left(), 0); x < std::min(mask.left() + mask.width(), img.width);
+             ++x)
             if (mask.at(x, y)) img.at(x, y) = dither(level, x, y, Gold);
     }
     img.paint(mask - mask.shifted(-1, -1), 13);
@@ -416,7 +419,7 @@ void gold(Canvas& img, const Mask& mask, int top, int bottom) {
 
 int lettering(Canvas& img, Typesetter& type, const std::string& text, int x, int y) {
     const Ink ink = type.set(text, {.size = 28, .bold = true, .spacing = 1});
-    const Mask body = ink.mask(img.width, img.height, x, y);
+    const Mask body = ink.mask(x, y);
     img.paint(body.shifted(2, 2) - body, 0);
     gold(img, body, y, y + ink.height - 1);
     return x + ink.width;
@@ -428,7 +431,7 @@ int letteringWidth(Typesetter& type, const std::string& text) {
 
 // A gold key cap with an engraved legend or down arrow.
 void goldCap(Canvas& img, Typesetter& type, int x, int y, int w, int h, const std::string& legend) {
-    Mask cap = Mask::box(img.width, img.height, x, y, x + w - 1, y + h - 1);
+    Mask cap = Mask::box(x, y, x + w - 1, y + h - 1);
     for (const auto& [cx, cy] :
          {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}})
         cap.clear(cx, cy);
@@ -453,8 +456,7 @@ void goldCap(Canvas& img, Typesetter& type, int x, int y, int w, int h, const st
         return;
     }
     const Ink ink = type.set(legend, {.size = 15, .bold = true, .spacing = 1});
-    const Mask body =
-        ink.mask(img.width, img.height, cx - ink.width / 2, y + (h - 5 - ink.height) / 2 + 2);
+    const Mask body = ink.mask(cx - ink.width / 2, y + (h - 5 - ink.height) / 2 + 2);
     img.paint(body.shifted(1, 1) - body, 9);
     img.paint(body, 13);
 }

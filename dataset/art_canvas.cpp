@@ -17,23 +17,21 @@ const char* const FontFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 
 // --- Masks and the canvas -------------------------------------------------
 
-Mask Mask::box(int width, int height, int x0, int y0, int x1, int y1) {
-    Mask m(width, height);
-    for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
-        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x)
-            m.bits_[static_cast<size_t>(y) * width + x] = 1;
+Mask Mask::box(int x0, int y0, int x1, int y1, int margin) {
+    Mask m(x0 - margin, y0 - margin, x1 - x0 + 1 + 2 * margin, y1 - y0 + 1 + 2 * margin);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            m.set(x, y);
     return m;
 }
 
 Mask Mask::shifted(int dx, int dy) const {
-    Mask out(width_, height_);
-    for (int y = std::max(0, dy); y < std::min(height_, height_ + dy); ++y) {
-        const int from = y - dy;
-        const int x0 = std::max(0, dx), x1 = std::min(width_, width_ + dx);
-        if (x1 <= x0) continue;
-        std::copy_n(&bits_[static_cast<size_t>(from) * width_ + (x0 - dx)], x1 - x0,
+    Mask out(left_, top_, width_, height_);
+    const int x0 = std::max(0, dx), x1 = std::min(width_, width_ + dx);
+    if (x1 <= x0) return out;
+    for (int y = std::max(0, dy); y < std::min(height_, height_ + dy); ++y)
+        std::copy_n(&bits_[static_cast<size_t>(y - dy) * width_ + (x0 - dx)], x1 - x0,
                     &out.bits_[static_cast<size_t>(y) * width_ + x0]);
-    }
     return out;
 }
 
@@ -52,24 +50,33 @@ Mask Mask::dilated(int r) const {
     return out;
 }
 
+Mask Mask::clipped(int x0, int y0, int x1, int y1) const {
+    Mask out = *this;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (x + left_ < x0 || x + left_ > x1 || y + top_ < y0 || y + top_ > y1)
+                out.bits_[static_cast<size_t>(y) * width_ + x] = 0;
+    return out;
+}
+
 Mask Mask::operator&(const Mask& other) const {
     Mask out = *this;
     for (size_t i = 0; i < bits_.size(); ++i)
-        out.bits_[i] &= other.bits_[i];
+        out.bits_[i] = bits_[i] & other.bits_[i];
     return out;
 }
 
 Mask Mask::operator|(const Mask& other) const {
     Mask out = *this;
     for (size_t i = 0; i < bits_.size(); ++i)
-        out.bits_[i] |= other.bits_[i];
+        out.bits_[i] = bits_[i] | other.bits_[i];
     return out;
 }
 
 Mask Mask::operator-(const Mask& other) const {
     Mask out = *this;
     for (size_t i = 0; i < bits_.size(); ++i)
-        out.bits_[i] &= static_cast<uint8_t>(!other.bits_[i]);
+        out.bits_[i] = bits_[i] & (other.bits_[i] ^ 1);
     return out;
 }
 
@@ -80,8 +87,10 @@ void Canvas::fill(int x0, int y0, int x1, int y1, uint8_t c) {
 }
 
 void Canvas::paint(const Mask& mask, uint8_t c) {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    const int x0 = std::max(mask.left(), 0), x1 = std::min(mask.left() + mask.width(), width);
+    const int y0 = std::max(mask.top(), 0), y1 = std::min(mask.top() + mask.height(), height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
             if (mask.at(x, y)) at(x, y) = c;
 }
 
@@ -141,8 +150,9 @@ std::vector<double> stripFrame(const Photo& photo, int width, int height) {
 
 // --- Lettering -----------------------------------------------------------------
 
-Mask Ink::mask(int canvasWidth, int canvasHeight, int x, int y) const {
-    Mask out(canvasWidth, canvasHeight);
+Mask Ink::mask(int x, int y) const {
+    Mask out(x - Mask::Margin, y - Mask::Margin, width + 2 * Mask::Margin,
+             height + 2 * Mask::Margin);
     for (int yy = 0; yy < height; ++yy)
         for (int xx = 0; xx < width; ++xx)
             if (coverage[static_cast<size_t>(yy) * width + xx] >= 128) out.set(x + xx, y + yy);

@@ -13,14 +13,26 @@ typedef struct _PangoContext PangoContext;
 
 namespace dataset::art {
 
-// One bit a pixel; outside it is empty.
+// One bit a pixel over a rectangle of the canvas (at its `left`, `top`),
+// empty outside it. Masks that are combined share their rectangle: a shape
+// and what is made from it, kept a little larger than the shape so that its
+// shadows and outlines fit.
 class Mask {
   public:
-    Mask(int width, int height)
-        : width_(width), height_(height), bits_(static_cast<size_t>(width) * height, 0) {}
-    static Mask box(int width, int height, int x0, int y0, int x1, int y1);
+    Mask(int left, int top, int width, int height)
+        : left_(left), top_(top), width_(width), height_(height),
+          bits_(static_cast<size_t>(width) * height, 0) {}
+    // The rectangle x0..x1, y0..y1 set, in a mask `margin` larger all round.
+    static Mask box(int x0, int y0, int x1, int y1, int margin = Margin);
+    static constexpr int Margin = 10;
+
+    int left() const { return left_; }
+    int top() const { return top_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     bool at(int x, int y) const {
+        x -= left_, y -= top_;
         return x >= 0 && y >= 0 && x < width_ && y < height_ &&
                bits_[static_cast<size_t>(y) * width_ + x];
     }
@@ -32,16 +44,19 @@ class Mask {
     // Taken in by `r` pixels (four neighbours a step), or grown by a disc.
     Mask eroded(int r) const;
     Mask dilated(int r) const;
+    // Only what lies in x0..x1, y0..y1.
+    Mask clipped(int x0, int y0, int x1, int y1) const;
     Mask operator&(const Mask& other) const;
     Mask operator|(const Mask& other) const;
     Mask operator-(const Mask& other) const; // this and not the other
 
   private:
     void assign(int x, int y, uint8_t v) {
+        x -= left_, y -= top_;
         if (x >= 0 && y >= 0 && x < width_ && y < height_)
             bits_[static_cast<size_t>(y) * width_ + x] = v;
     }
-    int width_, height_;
+    int left_, top_, width_, height_;
     std::vector<uint8_t> bits_;
 };
 
@@ -90,12 +105,10 @@ struct Ink {
     std::vector<uint8_t> coverage; // 0..255
 
     // Where it covers half a pixel or more, its ink box's top left at (x, y).
-    Mask mask(int canvasWidth, int canvasHeight, int x, int y) const;
+    Mask mask(int x, int y) const;
     // The same, with the layout's top left at (x, y): lines of small
     // lettering share their baseline whatever their letters.
-    Mask maskAt(int canvasWidth, int canvasHeight, int x, int y) const {
-        return mask(canvasWidth, canvasHeight, x - originX, y - originY);
-    }
+    Mask maskAt(int x, int y) const { return mask(x - originX, y - originY); }
 };
 
 class Typesetter {
