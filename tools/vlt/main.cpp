@@ -87,8 +87,10 @@ A report folder (vlt new writes one) holds captions.txt (one line a photo:
 "FILE | first line | second line", FILE under photos/, optionally followed
 by fit, attention or a focus point "30% 60%"), menu.txt (one line a row:
 "LABEL | photos FILE ...", "LABEL | text FILE" or "LABEL"), the texts under
-texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
-console/ and strip_colours.txt; what it leaves out is the sample's. build
+texts/, and optionally index.txt (title, texts, and its look: event, year,
+initials, heading, credit, strip, colour, start), art/, fonts/, console/ and
+strip_colours.txt; the art and screens it leaves out are drawn from
+index.txt, a font or strip left out is the sample's. build
 reports every fault as FILE:LINE: what is wrong, and writes nothing when
 there is one. See vlt(1), REPORT FOLDERS.
 
