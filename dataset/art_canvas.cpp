@@ -203,7 +203,10 @@ Typesetter::Typesetter() {
 Typesetter::~Typesetter() {
     if (smooth_) g_object_unref(smooth_);
     if (crisp_) g_object_unref(crisp_);
-    if (map_) g_object_unref(map_);
+    if (map_) {
+        pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map_));
+        g_object_unref(map_);
+    }
     if (config_) FcConfigDestroy(config_);
 }
 
@@ -233,7 +236,10 @@ Ink Typesetter::set(const std::string& text, const Style& style) {
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         }
     }
-    pango_layout_set_text(layout, text.c_str(), -1);
+    // A title taken from a folder's name need not be UTF-8.
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
 
     // Measured unscaled, then drawn into a surface just larger than its ink.
     constexpr int Margin = 4;
