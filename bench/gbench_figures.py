@@ -21,6 +21,7 @@ TARGETS = [
     ("bench_photo_mosaic", r"BM_TransitionFrame/", "time", "<", 100),
     ("bench_photo_mosaic", r"BM_WholeTransition", "per_frame_us", "<", 100),
     ("bench_host_window_keys", r"", "max_frames", "<=", 1),
+    ("bench_art_draw", r"BM_DrawTheArt", "time", "<", 150),
 ]
 
 # Counters the JSON holds in other units than their names say: an inverted

@@ -182,7 +182,7 @@ class SoakHost : public platform::Host {
     void look() {
         if (!firstLook) return;
         firstLook = false;
-        if (menuSelection != InitialMenuSelection || currentList != nullptr || currentIndex != 0 ||
+        if (menuSelection != data::MenuStartRow || currentList != nullptr || currentIndex != 0 ||
             lastIndex != 0 || blockSize != 0 || stepsLeft != 0 || fadeLevel != 0)
             fail("the load left state behind: menuSelection %u, currentIndex %d, lastIndex %d, "
                  "blockSize %d, stepsLeft %u, fadeLevel %u",

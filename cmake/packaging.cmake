@@ -127,9 +127,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # /usr/games, off root's PATH).
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries (SDL2, libxmp, libpng, libimagequant, libjpeg, the C
-# and C++ libraries) are found by dpkg-shlibdeps from the binaries themselves.
+# The run-time libraries (SDL2, libxmp, libpng, libimagequant, libjpeg, Cairo,
+# Pango, the C and C++ libraries) are found by dpkg-shlibdeps from the
+# binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# vlt letters the art it draws in DejaVu Sans, read from its files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # The long description; CPack puts the summary above it as the first line.
 set(CPACK_PACKAGE_DESCRIPTION
   "Vellorum is a keyboard-driven photo report of the fictional demo-party

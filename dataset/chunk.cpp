@@ -19,7 +19,7 @@ namespace tag {
 constexpr Tag Title{"TITL"}, MenuPalette{"PALM"}, TextPalette{"PALT"}, GlyphFont{"GLYF"},
     CaptionFont{"CFNT"}, Labels{"LABL"}, Menu{"MENU"}, Lists{"LIST"}, Texts{"TEXT"},
     Captions{"CAPT"}, MenuBackground{"MBKG"}, Banner{"BANR"}, BottomStrip{"BSTR"},
-    CaptionBackground{"CBKG"}, StartBanner{"SBAN"}, ExitScreen{"EXIT"};
+    CaptionBackground{"CBKG"}, StartBanner{"SBAN"}, ExitScreen{"EXIT"}, StartRow{"STRT"};
 } // namespace tag
 
 constexpr const Tag* AllTags[] = {&tag::Title,          &tag::MenuPalette,
@@ -29,7 +29,8 @@ constexpr const Tag* AllTags[] = {&tag::Title,          &tag::MenuPalette,
                                   &tag::Texts,          &tag::Captions,
                                   &tag::MenuBackground, &tag::Banner,
                                   &tag::BottomStrip,    &tag::CaptionBackground,
-                                  &tag::StartBanner,    &tag::ExitScreen};
+                                  &tag::StartBanner,    &tag::ExitScreen,
+                                  &tag::StartRow};
 constexpr int SectionCount = sizeof AllTags / sizeof AllTags[0];
 constexpr size_t SectionHeaderSize = 8;
 
@@ -104,9 +105,11 @@ class Reader {
     bool texts(std::vector<Bytes>& out);
     bool menu(size_t lists, size_t texts, std::array<MenuRow, limits::Rows>& out);
     bool console(const Tag& tag, size_t room, int maxLines, const char* what, Bytes& out);
+    bool startRow(int& out);
 
     std::span<const uint8_t> chunk_;
     size_t end_ = 0; // of the sections: the trailer's start, or the chunk's end
+    uint16_t version_ = 0;
     Body bodies_[SectionCount];
     int photos_ = 0;
     ChunkFault fault_;
@@ -136,6 +139,7 @@ bool Reader::header(uint16_t& sections) {
         return fail(16, "damaged: its checksum does not match its contents");
     if (get16(chunk, 22) != 0) return fail(22, "reserved header bytes are not zero");
     sections = get16(chunk, 20);
+    version_ = version;
     end_ = chunk.size();
     if (version >= 2) {
         if (chunk.size() < ChunkHeaderSize + ChunkTrailerSize)
@@ -164,7 +168,9 @@ bool Reader::sections(uint16_t count) {
         std::string shown;
         for (int k = 0; k < 4; ++k)
             shown += (name[k] >= 0x20 && name[k] < 0x7F) ? name[k] : '?';
-        if (which < 0) return fail(at, "unknown section '" + shown + "'");
+        // Version 1 has no start row.
+        if (which < 0 || (version_ < 2 && AllTags[which] == &tag::StartRow))
+            return fail(at, "unknown section '" + shown + "'");
         if (bodies_[which].found) return fail(at, "a second " + shown + " section");
         const uint32_t length = get32(chunk, at + 4);
         if (length > chunk.size() - at - SectionHeaderSize)
@@ -176,7 +182,8 @@ bool Reader::sections(uint16_t count) {
     }
     if (at != chunk.size()) return fail(at, "bytes behind the last section");
     for (int t = 0; t < SectionCount; ++t)
-        if (!bodies_[t].found) return fail(20, std::string("no ") + AllTags[t]->name + " section");
+        if (!bodies_[t].found && (version_ >= 2 || AllTags[t] != &tag::StartRow))
+            return fail(20, std::string("no ") + AllTags[t]->name + " section");
     return true;
 }
 
@@ -329,6 +336,17 @@ bool Reader::console(const Tag& tag, size_t room, int maxLines, const char* what
     return true;
 }
 
+bool Reader::startRow(int& out) {
+    if (!body(tag::StartRow).found) {
+        out = limits::DefaultStartRow;
+        return true;
+    }
+    Bytes row;
+    if (!ranged(tag::StartRow, 1, 0, limits::Rows - 1, "the start row", row)) return false;
+    out = row[0];
+    return true;
+}
+
 bool Reader::read(DataSet& set) {
     uint16_t count = 0;
     if (!header(count) || !sections(count)) return false;
@@ -342,7 +360,7 @@ bool Reader::read(DataSet& set) {
                 13) ||
         !ranged(tag::Labels, limits::Labels, 32, 122, "the menu labels", set.menuLabels) ||
         !lists(set.photoLists) || !texts(set.texts) ||
-        !menu(set.photoLists.size(), set.texts.size(), set.menuRows) ||
+        !menu(set.photoLists.size(), set.texts.size(), set.menuRows) || !startRow(set.startRow) ||
         !ranged(tag::Captions, limits::Captions, 32, 122, "the captions", set.captions) ||
         !fixed(tag::MenuBackground, limits::MenuBackground, set.menuBackground) ||
         !fixed(tag::Banner, limits::TextBanner, set.textBanner) ||
@@ -428,6 +446,7 @@ Bytes encodeChunk(const DataSet& set) {
     section(out, tag::CaptionFont, set.captionFont);
     section(out, tag::Labels, set.menuLabels);
     section(out, tag::Menu, menu);
+    section(out, tag::StartRow, Bytes{static_cast<uint8_t>(set.startRow)});
     section(out, tag::Lists, lists);
     section(out, tag::Texts, texts);
     section(out, tag::Captions, set.captions);

@@ -44,14 +44,11 @@ struct ConsoleLine {
 
 // Reads a console source and converts it line by line; a final line feed is
 // no extra line. Returns nothing if the file is missing or any line fails.
-std::optional<std::vector<ConsoleLine>>
-readConsoleSource(const Sources& sources, std::string_view relative, Report& report) {
-    const auto lines = readSourceLines(sources, relative, report);
-    if (!lines) return std::nullopt;
-    const std::string path = sources.path(relative);
+std::optional<std::vector<ConsoleLine>> convertLines(const std::vector<SourceLine>& lines,
+                                                     const std::string& path, Report& report) {
     std::vector<ConsoleLine> out;
     bool ok = true;
-    for (const SourceLine& line : *lines) {
+    for (const SourceLine& line : lines) {
         Cp437Result converted = toCp437(line.text);
         if (converted.badColumn > 0) {
             report.error(path, line.number,
@@ -115,13 +112,12 @@ Cp437Result toCp437(std::string_view utf8) {
     return result;
 }
 
-Bytes packStartBanner(const Sources& sources, Report& report) {
-    // Missing or at fault: an empty text, so that printing it shows nothing.
+Bytes startBannerFrom(const std::vector<SourceLine>& source, const std::string& path,
+                      Report& report) {
+    // At fault: an empty text, so that printing it shows nothing.
     Bytes banner{'$'};
-    const char* relative = "console/start_banner.txt";
-    const auto lines = readConsoleSource(sources, relative, report);
+    const auto lines = convertLines(source, path, report);
     if (!lines) return banner;
-    const std::string path = sources.path(relative);
     if (lines->empty() || lines->back().bytes != StartPrompt) {
         report.error(path, lines->empty() ? 0 : lines->back().number,
                      std::string("the last line is the prompt, which must read exactly \"") +
@@ -152,12 +148,11 @@ Bytes packStartBanner(const Sources& sources, Report& report) {
     return banner;
 }
 
-Bytes packExitScreen(const Sources& sources, Report& report) {
+Bytes exitScreenFrom(const std::vector<SourceLine>& source, const std::string& path,
+                     Report& report) {
     Bytes screen{'$'};
-    const char* relative = "console/exit_screen.txt";
-    const auto lines = readConsoleSource(sources, relative, report);
+    const auto lines = convertLines(source, path, report);
     if (!lines) return screen;
-    const std::string path = sources.path(relative);
     int faults = 0;
     // Two empty lines follow it, and then the shell's prompt.
     if (lines->empty() || static_cast<int>(lines->size()) > ExitScreenLines) {
@@ -180,6 +175,21 @@ Bytes packExitScreen(const Sources& sources, Report& report) {
     }
     if (faults == 0) finish(screen, text);
     return screen;
+}
+
+Bytes packStartBanner(const Sources& sources, Report& report) {
+    // Missing: an empty text.
+    const char* relative = "console/start_banner.txt";
+    const auto lines = readSourceLines(sources, relative, report);
+    if (!lines) return Bytes{'$'};
+    return startBannerFrom(*lines, sources.path(relative), report);
+}
+
+Bytes packExitScreen(const Sources& sources, Report& report) {
+    const char* relative = "console/exit_screen.txt";
+    const auto lines = readSourceLines(sources, relative, report);
+    if (!lines) return Bytes{'$'};
+    return exitScreenFrom(*lines, sources.path(relative), report);
 }
 
 } // namespace dataset

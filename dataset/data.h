@@ -48,6 +48,9 @@ struct MenuAction {
 };
 extern MenuAction MenuActionTable[MenuRows];
 
+// The row under the highlight when the menu first opens (0..MenuRows-1).
+extern uint16_t MenuStartRow;
+
 // The photo lists back to back, 1-based photo numbers, each list ending in
 // 0xFF; zero behind the last list.
 constexpr int PhotoListCapacity = 2048;

@@ -32,6 +32,8 @@
 //   MENU  25 rows of two bytes: what the row opens (0 nothing, 1 a slide
 //         show, 2 a text) and which (a photo list or a text by number; 0 for
 //         nothing)
+//   STRT  the menu row highlighted when the menu first opens, one byte
+//         0..24 (version 2; a version 1 chunk has none and opens on row 6)
 //   LIST  the photo lists back to back, each photo numbers 1..photo count
 //         ending in 0xFF, never empty; at most 25 lists, PhotoListBlockSize
 //         bytes in all
@@ -109,6 +111,7 @@ constexpr int MaxTexts = 5;
 constexpr int TextPageBlock = TextPageBlockSize;
 constexpr int PhotoListBlock = PhotoListCapacity;
 constexpr int MaxLists = Rows;
+constexpr int DefaultStartRow = 6;           // where a chunk that names none opens the menu
 constexpr int StartBanner = StartBannerRoom; // the room, with the "$"
 constexpr int ExitScreen = ExitScreenRoom;
 constexpr int MaxTitleBytes = 120;
@@ -126,11 +129,12 @@ struct DataSet {
     Bytes captionFont;
     Bytes menuLabels; // row after row
     std::array<MenuRow, limits::Rows> menuRows{};
-    std::vector<Bytes> photoLists; // photo numbers, without the closing 0xFF
-    std::vector<Bytes> texts;      // each with its 0xFF line ends and closing 0x00
-    Bytes captions;                // two lines of 38 per photo
-    Bytes menuBackground;          // planes 0..3
-    Bytes textBanner;              // planes 0..3
+    int startRow = limits::DefaultStartRow; // under the highlight when the menu opens, from 0
+    std::vector<Bytes> photoLists;          // photo numbers, without the closing 0xFF
+    std::vector<Bytes> texts;               // each with its 0xFF line ends and closing 0x00
+    Bytes captions;                         // two lines of 38 per photo
+    Bytes menuBackground;                   // planes 0..3
+    Bytes textBanner;                       // planes 0..3
     Bytes bottomStrip;
     Bytes captionBackground;
     Bytes startBanner; // with its "$"

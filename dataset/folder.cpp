@@ -1,6 +1,5 @@
 // A report folder read into the data set the program runs on.
 #include "dataset/folder.h"
-#include "dataset/builtin.h"
 #include "lib/file_names.h"
 
 #include <algorithm>
@@ -115,17 +114,62 @@ std::vector<Bytes> packNamedTexts(const Sources& sources, const Index& index,
     return texts;
 }
 
+// The first row that opens something, where the menu opens unless the
+// index says otherwise.
+int firstRowThatOpens(const DataSet& set) {
+    for (int row = 0; row < limits::Rows; ++row)
+        if (set.menuRows[static_cast<size_t>(row)].kind != RowKind::Nothing) return row;
+    return 0;
+}
+
+// The film strip's three photos: those the index names, else the first of
+// each of the first three slide shows, then the next photos in record
+// order, each once while there are enough.
+std::array<int, 3> stripPhotos(const Sources& sources, const Look& look,
+                               const std::vector<PhotoSource>& photos, const DataSet& set,
+                               Report& report) {
+    std::vector<int> chosen;
+    if (!look.strip.empty()) {
+        for (const std::string& name : look.strip) {
+            const auto at = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
+                return filenames::same(photo.file, name);
+            });
+            if (at == photos.end() || at - photos.begin() >= MaxPhotos)
+                report.error(sources.path("index.txt"), look.stripLine,
+                             name + " is not a photo of the report; 'strip' names three "
+                                    "photos that captions.txt has");
+            else
+                chosen.push_back(static_cast<int>(at - photos.begin()) + 1);
+        }
+    }
+    if (chosen.size() != 3) {
+        chosen.clear();
+        for (const Bytes& list : set.photoLists)
+            if (chosen.size() < 3 && !list.empty() &&
+                std::find(chosen.begin(), chosen.end(), list[0]) == chosen.end())
+                chosen.push_back(list[0]);
+        for (int n = 1; n <= set.photoCount && chosen.size() < 3; ++n)
+            if (std::find(chosen.begin(), chosen.end(), n) == chosen.end()) chosen.push_back(n);
+        while (!chosen.empty() && chosen.size() < 3)
+            chosen.push_back(chosen[chosen.size() - 1]);
+    }
+    std::array<int, 3> strip{};
+    for (size_t k = 0; k < chosen.size() && k < 3; ++k)
+        strip[k] = chosen[k];
+    return strip;
+}
+
 } // namespace
 
 Folder packFolder(const Sources& sources, Report& report, const DataSet* fallback) {
     Folder folder;
     DataSet& set = folder.set;
-    const Index index = readIndex(sources, report);
+    folder.index = readIndex(sources, report);
+    const Index& index = folder.index;
     set.title = index.title;
-    std::copy(std::begin(data::builtin::MenuPalette), std::end(data::builtin::MenuPalette),
-              set.menuPalette.begin());
-    std::copy(std::begin(data::builtin::TextPalette), std::end(data::builtin::TextPalette),
-              set.textPalette.begin());
+    const Palettes palettes = palettesFrom(index.look.colour.value_or(DefaultColour));
+    set.menuPalette = palettes.menu;
+    set.textPalette = palettes.text;
 
     const Captions captions = packCaptions(sources, report);
     for (size_t i = 0; i < captions.photos.size(); ++i)
@@ -151,6 +195,8 @@ Folder packFolder(const Sources& sources, Report& report, const DataSet* fallbac
             }
     set.texts = packNamedTexts(sources, index, rows, folder.textFiles, report);
     resolveMenu(sources, rows, folder.textFiles, folder.photos, set, report);
+    set.startRow = index.look.start.value_or(firstRowThatOpens(set));
+    folder.stripPhotos = stripPhotos(sources, index.look, folder.photos, set, report);
 
     auto fallbackOf = [fallback](Bytes DataSet::*piece) -> const Bytes* {
         return fallback ? &(fallback->*piece) : nullptr;
@@ -159,20 +205,25 @@ Folder packFolder(const Sources& sources, Report& report, const DataSet* fallbac
                                   report, packGlyphFont);
     set.captionFont = optionalPiece(sources, "fonts/caption_font.txt",
                                     fallbackOf(&DataSet::captionFont), report, packCaptionFont);
-    set.menuBackground =
-        optionalPiece(sources, "art/menu_background.png", fallbackOf(&DataSet::menuBackground),
-                      report, packMenuBackground);
-    set.textBanner = optionalPiece(sources, "art/text_banner.png", fallbackOf(&DataSet::textBanner),
-                                   report, packTextBanner);
     set.bottomStrip = optionalPiece(sources, "art/bottom_strip.png",
                                     fallbackOf(&DataSet::bottomStrip), report, packBottomStrip);
     set.captionBackground =
         optionalPiece(sources, "art/caption_background.png",
                       fallbackOf(&DataSet::captionBackground), report, packCaptionBackground);
-    set.startBanner = optionalPiece(sources, "console/start_banner.txt",
-                                    fallbackOf(&DataSet::startBanner), report, packStartBanner);
-    set.exitScreen = optionalPiece(sources, "console/exit_screen.txt",
-                                   fallbackOf(&DataSet::exitScreen), report, packExitScreen);
+
+    // What the folder leaves out of these is drawn from its index.
+    auto present = [&](const char* relative) { return sources.exists(relative); };
+    folder.toDraw.menuBackground = !present("art/menu_background.png");
+    set.menuBackground = folder.toDraw.menuBackground
+                             ? Bytes(limits::MenuBackground, 0)
+                             : packMenuBackground(sources, report, set.menuPalette);
+    folder.toDraw.textBanner = !present("art/text_banner.png");
+    set.textBanner = folder.toDraw.textBanner ? Bytes(limits::TextBanner, 0)
+                                              : packTextBanner(sources, report, set.textPalette);
+    folder.toDraw.startBanner = !present("console/start_banner.txt");
+    set.startBanner = folder.toDraw.startBanner ? Bytes{'$'} : packStartBanner(sources, report);
+    folder.toDraw.exitScreen = !present("console/exit_screen.txt");
+    set.exitScreen = folder.toDraw.exitScreen ? Bytes{'$'} : packExitScreen(sources, report);
     return folder;
 }
 

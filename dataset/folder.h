@@ -106,6 +106,21 @@ bool sourcePresent(const Sources& sources, std::string_view relative, Report& re
 Bytes packGlyphFont(const Sources& sources, Report& report);   // 91 x 13 bytes
 Bytes packCaptionFont(const Sources& sources, Report& report); // 91 x 63 bytes
 
+// --- Palettes ----------------------------------------------------------
+
+// The menu's and the text pages' sixteen colours, made from one colour
+// (`colour` in index.txt): the sample's blue-grey gives the sample's
+// palettes, any other colour turns them to its hue.
+constexpr std::array<uint8_t, 3> DefaultColour{0x49, 0x49, 0x6D};
+struct Palettes {
+    std::array<uint8_t, limits::Palette> menu{}, text{};
+    bool operator==(const Palettes&) const = default;
+};
+Palettes palettesFrom(const std::array<uint8_t, 3>& colour);
+// A colour that gives these palettes, if any does: what `vlt unpack` writes
+// as the folder's `colour`.
+std::optional<std::array<uint8_t, 3>> colourOf(const Palettes& palettes);
+
 // --- Pictures ----------------------------------------------------------
 
 struct IndexedImage {
@@ -123,8 +138,21 @@ std::optional<IndexedImage> readIndexedPng(const Sources& sources, std::string_v
 // row, bit 7 the leftmost pixel. The planes follow one another.
 Bytes toPlanes(const IndexedImage& image);
 
-Bytes packMenuBackground(const Sources& sources, Report& report);    // 4 x 38,320
-Bytes packTextBanner(const Sources& sources, Report& report);        // 4 x 11,600
+// The rules of the two sixteen-colour pictures, which a picture of the
+// folder's and one that vlt draws are held to alike: the size, the colours
+// of each region, and a warning when the PNG's own palette shows other
+// colours than `palette`, the set's, will. True when no rule is broken.
+bool checkMenuBackground(const IndexedImage& image, const std::string& path,
+                         const std::array<uint8_t, limits::Palette>& palette, Report& report);
+bool checkTextBanner(const IndexedImage& image, const std::string& path,
+                     const std::array<uint8_t, limits::Palette>& palette, Report& report);
+
+Bytes packMenuBackground(const Sources& sources, Report& report,
+                         const std::array<uint8_t, limits::Palette>& palette =
+                             palettesFrom(DefaultColour).menu); // 4 x 38,320
+Bytes packTextBanner(const Sources& sources, Report& report,
+                     const std::array<uint8_t, limits::Palette>& palette =
+                         palettesFrom(DefaultColour).text);          // 4 x 11,600
 Bytes packCaptionBackground(const Sources& sources, Report& report); // 320 x 30
 Bytes packBottomStrip(const Sources& sources, Report& report);       // 320 x 10
 
@@ -149,13 +177,37 @@ constexpr int TextPageLines = 25; // a text has as many pages as the block has r
 constexpr int TitleLimit = limits::MaxTitleBytes; // UTF-8
 constexpr std::size_t MaxTexts = limits::MaxTexts;
 
+// How the report looks, as index.txt names it: each key is optional, and
+// the drawer (dataset/art.h) derives what is left out from the title.
+struct Look {
+    std::optional<std::string> event;             // the large faint lettering on the menu's panel
+    std::optional<std::string> year;              // its second line; empty: none
+    std::optional<std::string> initials;          // the chrome letters, 1 to 3
+    std::optional<std::string> heading;           // the name under them
+    std::optional<std::string> credit;            // the line under the panel; empty: none
+    std::vector<std::string> strip;               // three photos for the film strip, or none
+    int stripLine = 0;                            // where index.txt names them
+    std::optional<std::array<uint8_t, 3>> colour; // the palettes' hue, 8-bit RGB
+    std::optional<int> start;                     // the menu row it opens on, from 0
+    bool operator==(const Look&) const = default;
+};
+
+constexpr int MaxEventLength = 16; // characters, as for the other keys
+constexpr int MaxYearLength = 8;
+constexpr int MaxInitials = 3;
+constexpr int MaxHeadingLength = 48;
+constexpr int MaxCreditLength = 60;
+
 struct Index {
     std::string title;
     std::vector<std::string> texts; // in the order they are stored; empty: as the menu names them
     std::vector<int> textLines;     // where index.txt names each
+    Look look;
 };
-// index.txt: "title | ..." and "texts | FILE FILE ...". A folder without one
-// is titled after its own name.
+// index.txt: "KEY | value" lines, each key once: title, texts (FILE FILE
+// ...), event, year, initials, heading, credit, strip (three photo files),
+// colour (#RRGGBB) and start (a menu row from 1). A folder without one is
+// titled after its own name.
 Index readIndex(const Sources& sources, Report& report);
 // What is said of the first text past the most a report holds.
 std::string tooManyTexts(const std::string& name);
@@ -253,6 +305,12 @@ using data::StartBannerRoom; // with the "$"
 using limits::ConsoleLines;
 using limits::ConsoleWidth;
 using limits::ExitScreenLines;
+// The rules of the two console texts, which the folder's and the ones vlt
+// draws are held to alike: UTF-8 lines in, code page 437 out, ending in
+// its "$"; one at fault is "$" alone.
+Bytes startBannerFrom(const std::vector<SourceLine>& lines, const std::string& path,
+                      Report& report);
+Bytes exitScreenFrom(const std::vector<SourceLine>& lines, const std::string& path, Report& report);
 // Each ends in its "$"; a missing or faulty one is "$" alone.
 Bytes packStartBanner(const Sources& sources, Report& report); // lines, then the prompt
 Bytes packExitScreen(const Sources& sources, Report& report);  // lines, then two empty ones
@@ -275,15 +333,27 @@ struct Folder {
     // MaxPhotos only.
     std::vector<PhotoSource> photos;
     std::vector<std::string> textFiles; // under texts/, in the order they are stored
+    Index index;                        // the title and the look, as index.txt gives them
+    // The photos (numbers from 1) the menu's film strip shows: those `strip`
+    // names, else the first of each of the first three slide shows.
+    std::array<int, 3> stripPhotos{};
+    // The pieces the folder leaves out, which are drawn from its index
+    // (dataset/art.h: drawMissing) and hold zeros or an empty text until then.
+    struct {
+        bool menuBackground = false, textBanner = false, startBanner = false, exitScreen = false;
+    } toDraw;
 };
 
-// Reads and checks a whole folder. A picture, font or console text the
-// folder leaves out is taken from `fallback` when one is given (the
-// built-in set, for a report of one's own); without one it is a fault.
+// Reads and checks a whole folder. The palettes are made from the index's
+// colour. A font or photo-screen strip the folder leaves out is taken from
+// `fallback` when one is given (the built-in set, for a report of one's
+// own); without one it is a fault. The menu background, the text banner
+// and the console texts it leaves out are left to be drawn.
 Folder packFolder(const Sources& sources, Report& report, const DataSet* fallback = nullptr);
 
-// Reads and checks the report folder `dir`, the entry point for tools: the
-// set, and in `photos` the photos in record order. `strict` as in Sources.
+// Reads and checks the report folder `dir`, the entry point for tools that
+// need no drawing done: the set, and in `photos` the photos in record order.
+// `strict` as in Sources.
 DataSet readFolder(const std::filesystem::path& dir, Report& report,
                    const DataSet* fallback = nullptr, std::vector<PhotoSource>* photos = nullptr,
                    bool strict = false);

@@ -3,7 +3,6 @@
 // its own palette, so a palette that differs gets a warning, not a fault.
 #include "dataset/folder.h"
 
-#include "dataset/builtin.h"
 #include "lib/png_io.h"
 
 #include <sstream>
@@ -123,17 +122,23 @@ std::optional<std::vector<uint8_t>> readStripColours(const Sources& sources) {
     return levels;
 }
 
+bool sizeFits(const IndexedImage& image, const std::string& path, int width, int height,
+              Report& report) {
+    if (image.width == width && image.height == height &&
+        image.pixels.size() == static_cast<size_t>(width) * height)
+        return true;
+    report.error(path, 0,
+                 "is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                     ", need " + std::to_string(width) + "x" + std::to_string(height));
+    return false;
+}
+
 std::optional<IndexedImage> loadPicture(const Sources& sources, std::string_view relative,
                                         int width, int height, Report& report) {
     auto image = readIndexedPng(sources, relative, report);
     if (!image) return std::nullopt;
     const std::string path = sources.path(relative);
-    if (image->width != width || image->height != height) {
-        report.error(path, 0,
-                     "is " + std::to_string(image->width) + "x" + std::to_string(image->height) +
-                         ", need " + std::to_string(width) + "x" + std::to_string(height));
-        return std::nullopt;
-    }
+    if (!sizeFits(*image, path, width, height, report)) return std::nullopt;
     return image;
 }
 
@@ -199,40 +204,55 @@ Bytes toPlanes(const IndexedImage& image) {
     return planes;
 }
 
-Bytes packMenuBackground(const Sources& sources, Report& report) {
+bool checkMenuBackground(const IndexedImage& image, const std::string& path,
+                         const std::array<uint8_t, limits::Palette>& palette, Report& report) {
     constexpr int Width = 640, Height = 479;
-    const char* relative = "art/menu_background.png";
-    const auto image = loadPicture(sources, relative, Width, Height, report);
-    if (!image) return Bytes(4 * data::MenuPlaneSize, 0);
-    const std::string path = sources.path(relative);
-    checkColours(*image, path, {0, 0, Width - 1, Height - 1}, menuColour,
+    if (!sizeFits(image, path, Width, Height, report)) return false;
+    const int before = report.errorCount();
+    checkColours(image, path, {0, 0, Width - 1, Height - 1}, menuColour,
                  "the menu background uses colours 0..3 and 8..15 only; 4..7 belong to the "
                  "labels",
                  report);
     checkColours(
-        *image, path,
+        image, path,
         {data::LabelBlockLeft, data::LabelBlockTop, data::LabelBlockRight, data::LabelBlockBottom},
         panelColour,
         "inside the label block (x 16..343, y 49..373) only colours 0..3 may be used, "
         "or the labels and the highlight bar do not show",
         report);
-    checkColours(*image, path, {0, 477, Width - 1, 478}, blackOnly,
+    checkColours(image, path, {0, 477, Width - 1, 478}, blackOnly,
                  "rows 477 and 478 are never shown and must be colour 0", report);
-    comparePalette(*image, path, data::builtin::MenuPalette, 16, "MenuPalette", report);
-    return toPlanes(*image);
+    comparePalette(image, path, palette.data(), 16, "the menu palette", report);
+    return report.errorCount() == before;
 }
 
-Bytes packTextBanner(const Sources& sources, Report& report) {
+bool checkTextBanner(const IndexedImage& image, const std::string& path,
+                     const std::array<uint8_t, limits::Palette>& palette, Report& report) {
     constexpr int Width = 640, Height = 145;
-    const char* relative = "art/text_banner.png";
-    const auto image = loadPicture(sources, relative, Width, Height, report);
-    if (!image) return Bytes(4 * data::BannerPlaneSize, 0);
-    const std::string path = sources.path(relative);
-    checkColours(*image, path, {0, 0, Width - 1, Height - 1}, bannerColour,
+    if (!sizeFits(image, path, Width, Height, report)) return false;
+    const int before = report.errorCount();
+    checkColours(image, path, {0, 0, Width - 1, Height - 1}, bannerColour,
                  "the text banner uses colours 0..3 and 9..13 only; 6, 8 and 14 belong to the "
                  "emblem and the text",
                  report);
-    comparePalette(*image, path, data::builtin::TextPalette, 16, "TextPalette", report);
+    comparePalette(image, path, palette.data(), 16, "the text palette", report);
+    return report.errorCount() == before;
+}
+
+Bytes packMenuBackground(const Sources& sources, Report& report,
+                         const std::array<uint8_t, limits::Palette>& palette) {
+    const auto image = loadPicture(sources, "art/menu_background.png", 640, 479, report);
+    if (!image ||
+        !checkMenuBackground(*image, sources.path("art/menu_background.png"), palette, report))
+        return Bytes(4 * data::MenuPlaneSize, 0);
+    return toPlanes(*image);
+}
+
+Bytes packTextBanner(const Sources& sources, Report& report,
+                     const std::array<uint8_t, limits::Palette>& palette) {
+    const auto image = loadPicture(sources, "art/text_banner.png", 640, 145, report);
+    if (!image || !checkTextBanner(*image, sources.path("art/text_banner.png"), palette, report))
+        return Bytes(4 * data::BannerPlaneSize, 0);
     return toPlanes(*image);
 }
 

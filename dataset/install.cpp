@@ -22,6 +22,7 @@ uint8_t TextPageBlock[TextPageBlockSize];
 uint8_t CaptionBlockImage[CaptionBlockSize];
 uint8_t PhotoLists[PhotoListCapacity];
 MenuAction MenuActionTable[MenuRows];
+uint16_t MenuStartRow;
 uint8_t StartBannerText[StartBannerRoom];
 uint8_t ExitScreenText[ExitScreenRoom];
 
@@ -107,6 +108,8 @@ void installDataSet(const DataSet& set) {
         layOut(PhotoLists, sizeof PhotoLists, set.photoLists, true, "the photo lists");
     const auto texts = layOut(TextPageBlock, sizeof TextPageBlock, set.texts, false, "the texts");
     installMenu(set.menuRows, lists, texts);
+    if (set.startRow < 0 || set.startRow >= MenuRows) misfit("the menu's first row");
+    MenuStartRow = static_cast<uint16_t>(set.startRow);
 }
 
 void installBuiltinDataSet() {

@@ -133,6 +133,61 @@ std::string spacesMessage(const std::string& name) {
            ", say)";
 }
 
+namespace {
+
+// Characters, not bytes: UTF-8 continuation bytes do not count.
+size_t characters(const std::string& text) {
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// A value shown in the art or on the console: UTF-8 without control codes,
+// at most `limit` characters, empty only where `mayBeEmpty`.
+bool checkWords(const std::string& key, const std::string& value, size_t limit, bool mayBeEmpty,
+                const std::string& path, int line, Report& report) {
+    if (value.empty() && !mayBeEmpty) {
+        report.error(path, line, "the " + key + " is empty");
+        return false;
+    }
+    if (const size_t at = firstNonText(value); at != std::string::npos) {
+        const auto c = static_cast<uint8_t>(value[at]);
+        report.error(path, line,
+                     c < 0x80
+                         ? describeByte(c) + " in the " + key + "; it holds no control codes"
+                         : "the " + key + " is not UTF-8 text without control codes from byte " +
+                               std::to_string(at + 1));
+        return false;
+    }
+    if (characters(value) > limit) {
+        report.error(path, line,
+                     "the " + key + " has " + std::to_string(characters(value)) +
+                         " characters; at most " + std::to_string(limit) + " fit");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::array<uint8_t, 3>> readColour(const std::string& value) {
+    if (value.size() != 7 || value[0] != '#') return std::nullopt;
+    std::array<uint8_t, 3> rgb{};
+    for (int k = 0; k < 3; ++k) {
+        int v = 0;
+        for (int d = 0; d < 2; ++d) {
+            const char c = value[static_cast<size_t>(1 + 2 * k + d)];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return std::nullopt;
+            v = v * 16 + digit;
+        }
+        rgb[static_cast<size_t>(k)] = static_cast<uint8_t>(v);
+    }
+    return rgb;
+}
+
+} // namespace
+
 Index readIndex(const Sources& sources, Report& report) {
     Index index;
     // "summer", "summer/" and "." in summer/ all give "summer".
@@ -160,13 +215,33 @@ Index readIndex(const Sources& sources, Report& report) {
     const auto lines = readSourceLines(sources, relative, report);
     if (!lines) return untitled();
     const std::string path = sources.path(relative);
+    Look& look = index.look;
+    std::set<std::string> seen;
     for (const SourceLine& line : *lines) {
         const std::string& text = line.text;
         if (trimmed(text).empty() || isComment(text)) continue;
         const size_t bar = text.find('|');
         const std::string key = trimmed(text.substr(0, bar));
         const std::string value = bar == std::string::npos ? "" : trimmed(text.substr(bar + 1));
-        if (key == "title" && bar != std::string::npos) {
+        static const std::set<std::string> keys{"title",   "texts",  "event", "year",   "initials",
+                                                "heading", "credit", "strip", "colour", "start"};
+        if (bar == std::string::npos || !keys.contains(key)) {
+            report.error(path, line.number,
+                         "need 'KEY | value' with a KEY of title, texts, event, year, initials, "
+                         "heading, credit, strip, colour or start");
+            continue;
+        }
+        if (!seen.insert(key).second) {
+            report.error(path, line.number, "'" + key + "' is given twice");
+            continue;
+        }
+        const int number = line.number;
+        auto words_ = [&](size_t limit, bool mayBeEmpty) {
+            return checkWords(key, value, limit, mayBeEmpty, path, number, report)
+                       ? std::optional<std::string>(value)
+                       : std::nullopt;
+        };
+        if (key == "title") {
             if (value.empty()) report.error(path, line.number, "the title is empty");
             if (value.size() > TitleLimit)
                 report.error(path, line.number,
@@ -183,7 +258,7 @@ Index readIndex(const Sources& sources, Report& report) {
             }
             index.title = value;
             titled = true;
-        } else if (key == "texts" && bar != std::string::npos) {
+        } else if (key == "texts") {
             for (const std::string& name : words(value)) {
                 if (!plainFileName(name))
                     report.error(path, line.number, "'" + name + "' is not a file name in texts/");
@@ -197,9 +272,43 @@ Index readIndex(const Sources& sources, Report& report) {
                         report.error(path, line.number, tooManyTexts(name));
                 }
             }
-        } else {
-            report.error(path, line.number,
-                         "need 'title | The report's title' or 'texts | FILE FILE ...'");
+        } else if (key == "event") {
+            look.event = words_(MaxEventLength, false);
+        } else if (key == "year") {
+            look.year = words_(MaxYearLength, true);
+        } else if (key == "initials") {
+            look.initials = words_(MaxInitials, false);
+            if (look.initials && look.initials->find(' ') != std::string::npos) {
+                report.error(path, line.number, "the initials are 1 to 3 letters without spaces");
+                look.initials.reset();
+            }
+        } else if (key == "heading") {
+            look.heading = words_(MaxHeadingLength, false);
+        } else if (key == "credit") {
+            look.credit = words_(MaxCreditLength, true);
+        } else if (key == "strip") {
+            look.strip = words(value);
+            look.stripLine = line.number;
+            if (look.strip.size() != 3 ||
+                !std::all_of(look.strip.begin(), look.strip.end(), plainFileName)) {
+                report.error(path, line.number, "'strip' names three photos in photos/");
+                look.strip.clear();
+            }
+        } else if (key == "colour") {
+            look.colour = readColour(value);
+            if (!look.colour)
+                report.error(path, line.number,
+                             "the colour is written #RRGGBB, as #49496D, not '" + value + "'");
+        } else if (key == "start") {
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                std::all_of(value.begin(), value.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            const int row = digits ? std::stoi(value) : 0;
+            if (row < 1 || row > MenuRows)
+                report.error(path, line.number,
+                             "'start' is a menu row from 1 to 25, not '" + value + "'");
+            else
+                look.start = row - 1;
         }
     }
     return untitled();

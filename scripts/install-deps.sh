@@ -14,11 +14,13 @@
 set -euo pipefail
 
 # Building vellorum and vlt, and running them (Xlib's and XCB's RENDER and
-# shared memory libraries: the X server enlarges the window's picture).
+# shared memory libraries: the X server enlarges the window's picture; Cairo,
+# Pango and DejaVu Sans: vlt and the build draw a report's art).
 run=(build-essential cmake ninja-build pkg-config
      libsdl2-dev libx11-dev libxext-dev libxrender-dev
      libx11-xcb-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev
      libxmp-dev libpng-dev libjpeg-dev libimagequant-dev libvips-dev
+     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
      console-setup-linux)
 pkgs=("${run[@]}")
 groups=run
@@ -39,7 +41,7 @@ for group in "$@"; do
     check) pkgs+=(clang clang-format shellcheck) ;;
     video) pkgs+=(ffmpeg) ;;
     deb)   pkgs+=(dpkg-dev file desktop-file-utils lintian) ;;
-    art)   pkgs+=(python3-pil python3-numpy fonts-dejavu-core) ;;
+    art)   pkgs+=(python3-pil python3-numpy) ;;
     web)   pkgs+=(emscripten chromium dpkg-dev python3); want_xmp_source=1 ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

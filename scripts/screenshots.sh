@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the sample report with the headless host:
 # the menu, a slide show, a text page (PNG, 1x) and an animated GIF of a
-# mosaic transition, all in docs/images/. Run it after changing anything that
-# shows; the same build gives the same pictures.
+# mosaic transition, and the menu of a report of one's own (the README's
+# summer example, with three of the sample's photos), all in docs/images/.
+# Run it after changing anything that shows; the same build gives the same
+# pictures.
 #
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build)
 #
@@ -24,7 +26,7 @@ mkdir -p "$out"
 run() { # KEYS [MORE OPTIONS]: a headless run of the sample report without music
   local keys=$1 status=0
   shift
-  "$vellorum" --headless -C "$sample" --keys "$keys" "$@" >/dev/null 2>"$work/stderr.txt" || status=$?
+  "$vellorum" --headless -C "${report:-$sample}" --keys "$keys" "$@" >/dev/null 2>"$work/stderr.txt" || status=$?
   # 3: the script ended while the program still runs, as these scripts do.
   [ $status -eq 0 ] || [ $status -eq 3 ] || { cat "$work/stderr.txt" >&2; exit 1; }
 }
@@ -64,4 +66,41 @@ convert -loop 0 \
   -delay 150 "${frames[a2]}" -delay 5 "${second[@]}" \
   -dither None -layers Optimize "$out/mosaic.gif"
 
-ls -l "$out"/menu.png "$out"/textpage.png "$out"/slideshow.png "$out"/mosaic.gif | awk '{ print "screenshots:", $5, $9 }'
+# A report of one's own: the summer example of the README, built by vlt from
+# three of the sample's photos, its art and screens drawn from its index.
+vlt=$build/tools/vlt/vlt
+"$vlt" new "$work/summer" >/dev/null 2>&1
+rm -r "$work"/summer/photos/* "$work/summer/console"
+"$vlt" unpack "$sample/report.vlt" "$work/unpacked" >/dev/null 2>&1
+cp "$work/unpacked/12.png" "$work/summer/photos/beach01.png"
+cp "$work/unpacked/40.png" "$work/summer/photos/beach02.png"
+cp "$work/unpacked/60.png" "$work/summer/photos/beach03.png"
+cat >"$work/summer/index.txt" <<'INDEX'
+title | Summer by the Sea
+event | SUMMER
+year | 2026
+initials | AT
+heading | Anna & Tom
+credit | photographs by Anna and Tom, July 2026
+colour | #8A4B2A
+start | 3
+INDEX
+cat >"$work/summer/captions.txt" <<'CAPTIONS'
+beach01.png | The first morning | Anna and the dog
+beach02.png | Low tide |
+beach03.png | The harbour at dusk |
+CAPTIONS
+cat >"$work/summer/menu.txt" <<'MENU'
+       Summer by the Sea 2026
+
+Pictures:    The Beach    | photos beach01.png beach02.png beach03.png
+Texts:    How it went     | text diary.txt
+MENU
+rm -f "$work"/summer/texts/*
+printf '  How it went\n\nWe went to the sea, and came back brown.\n' >"$work/summer/texts/diary.txt"
+mkdir -p "$work/own"
+"$vlt" build -q "$work/summer" -o "$work/own/report.vlt"
+report=$work/own run "Enter wait:120 shot:own_menu" --shots "$work"
+convert "$work/own_menu.png" -strip -define png:compression-level=9 "PNG8:$out/own_menu.png"
+
+ls -l "$out"/menu.png "$out"/textpage.png "$out"/slideshow.png "$out"/mosaic.gif "$out"/own_menu.png | awk '{ print "screenshots:", $5, $9 }'

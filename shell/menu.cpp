@@ -71,10 +71,10 @@ void runMenuLoop() {
 
 } // namespace
 
-uint16_t menuSelection = InitialMenuSelection;
+uint16_t menuSelection;
 
 void loadMenu() {
-    menuSelection = InitialMenuSelection;
+    menuSelection = data::MenuStartRow;
 }
 
 void prepareMenuScreen() {

@@ -31,9 +31,9 @@ void drawGlyph(int glyphIndex, uint16_t videoOffset);
 void drawGlyphInverted(int glyphIndex, uint16_t videoOffset);
 
 // --- Main menu ---------------------------------------------------------------
-// The row under the highlight when the program starts; it stays where the
-// user leaves it for the whole run.
-inline constexpr uint16_t InitialMenuSelection = 6;
+// The row under the highlight: the data set's start row
+// (data::MenuStartRow) when the program starts; it stays where the user
+// leaves it for the whole run.
 extern uint16_t menuSelection;
 void loadMenu(); // the initial selection
 void prepareMenuScreen();

@@ -96,10 +96,19 @@ SAMPLE_TEXT = [
 ]
 
 
+def drawn(name):
+    """The sample's menu background and text banner are drawn by the build
+    (datasetgen) from data/index.txt; one put in data/art/ wins."""
+    own = os.path.join(A.DATA, "art", name)
+    if os.path.exists(own):
+        return own
+    return os.path.join(A.ROOT, "build", "dataset", "generated", "art", name)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     gfont = A.load_font(A.DATA + "/fonts/glyph_font.txt", 8, 13)
-    bgpath = A.DATA + "/art/menu_background.png"
+    bgpath = drawn("menu_background.png")
     if os.path.exists(bgpath):
         bg = A.load_indexed(bgpath)
     else:
@@ -111,7 +120,7 @@ def main():
                    A.to_rgb(scr[40:380, 0:360], A.MENU_PALETTE), 2)
     A.save_preview(OUT + "/menu_bg_2x.png", A.to_rgb(bg, A.MENU_PALETTE), 2)
 
-    bpath = A.DATA + "/art/text_banner.png"
+    bpath = drawn("text_banner.png")
     banner = A.load_indexed(bpath) if os.path.exists(bpath) else \
         np.zeros((145, 640), np.uint8)
     lines = SAMPLE_TEXT

@@ -13,9 +13,15 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 menu=$src/data/menu.txt
 [ -r "$menu" ] || { echo "tour: cannot read $menu" >&2; exit 1; }
-# The row the menu starts on.
-first_row=$(sed -n 's/.*InitialMenuSelection *= *\([0-9][0-9]*\).*/\1/p' "$src/shell/shell.h")
-[ -n "$first_row" ] || { echo "tour: no InitialMenuSelection in $src/shell/shell.h" >&2; exit 1; }
+# The row the menu starts on: index.txt's start (from 1), else the first
+# row that opens something.
+start=$(sed -n 's/^start *| *\([0-9][0-9]*\) *$/\1/p' "$src/data/index.txt")
+if [ -n "$start" ]; then
+  first_row=$((start - 1))
+else
+  first_row=$(awk '/^#/ { next } { if (index($0, "|")) { print n; exit } n++ }' "$menu")
+fi
+[ -n "$first_row" ] || { echo "tour: no row to start on in $menu" >&2; exit 1; }
 
 photo_hold=150 # after a photo key: the 49-frame transition, then the photo
 first_hold=180 # after Enter: the menu fades out, the first photo resolves

@@ -177,16 +177,28 @@ TEST(DataChunk, AFileEndingInAChunkIsSeenFromEitherEnd) {
     EXPECT_FALSE(plain.fault.has_value());
 }
 
-// A version 1 chunk, written before the trailer, reads as before.
+// A version 1 chunk, written before the trailer and the start row, reads
+// as before and opens the menu on row 6; a start row is no part of it.
 TEST(DataChunk, AVersionOneChunkWithoutATrailerStillReads) {
-    Bytes chunk = dataset::encodeChunk(smallReport());
+    DataSet set = smallReport();
+    set.startRow = 11;
+    Bytes chunk = dataset::encodeChunk(set);
     chunk.resize(chunk.size() - dataset::ChunkTrailerSize);
     setTo(chunk, 8, 1, 2);
-    setTo(chunk, 12, static_cast<uint32_t>(chunk.size()), 4);
-    resealChecksum(chunk);
+    Bytes withStart = chunk;
+    const size_t start = bodyOf(chunk, "STRT") - 8;
+    chunk.erase(chunk.begin() + static_cast<long>(start),
+                chunk.begin() + static_cast<long>(start) + 9);
+    setTo(chunk, 20, 16, 2);
+    for (Bytes* c : {&chunk, &withStart}) {
+        setTo(*c, 12, static_cast<uint32_t>(c->size()), 4);
+        resealChecksum(*c);
+    }
     const auto read = dataset::parseChunk(chunk);
     ASSERT_TRUE(std::holds_alternative<DataSet>(read)) << std::get<ChunkFault>(read).what;
-    EXPECT_TRUE(std::get<DataSet>(read) == smallReport());
+    set.startRow = 6;
+    EXPECT_TRUE(std::get<DataSet>(read) == set);
+    EXPECT_EQ(faultOf(withStart).what, "unknown section 'STRT'");
 }
 
 // Every cut of a chunk is refused without a read past what is there (the
@@ -232,6 +244,8 @@ TEST(DataChunk, AValueOutOfRangeIsRefusedAtItsByte) {
         {"caption character", [](DataSet& s) { s.captions[100] = 123; }, "CAPT", 100, "'{'"},
         {"caption font ink", [](DataSet& s) { s.captionFont[9] = 12; }, "CFNT", 9, "out of range"},
         {"strip colour", [](DataSet& s) { s.bottomStrip[0] = 0; }, "BSTR", 0, "out of range"},
+        {"start row past the menu", [](DataSet& s) { s.startRow = 25; }, "STRT", 0,
+         "the start row: byte 0x19 at byte 0 is out of range"},
         {"photo past the count", [](DataSet& s) { s.photoLists[1][1] = 21; }, "LIST", 5,
          "names photo 21, the file holds 20"},
         {"empty list", [](DataSet& s) { s.photoLists[1].clear(); }, "LIST", 4, "is empty"},

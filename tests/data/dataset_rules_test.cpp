@@ -1,5 +1,7 @@
 // The data set's rules, each shown firing on a source broken in one place, with
 // the file and the line it names; and the bytes it makes of valid sources.
+#include "dataset/art.h"
+#include "dataset/builtin.h"
 #include "fixtures.h"
 #include "support/case_names.h"
 
@@ -258,7 +260,7 @@ TEST(Pictures, PlanesHoldOneBitOfTheColourEach) {
             expected[k * 11600 + 11599] = 0x01;
         EXPECT_EQ(planes, expected);
         // The fixture's grey palette is not the one the banner is shown in.
-        EXPECT_NE(listed(report).find("warning: its palette differs from TextPalette"),
+        EXPECT_NE(listed(report).find("warning: its palette differs from the text palette"),
                   std::string::npos)
             << listed(report);
     }
@@ -687,7 +689,7 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
     EXPECT_EQ(folder.textFiles, fixtures::textFiles()); // as the rows first name them
 
     const struct {
-        const char* index;
+        std::string index;
         int line;
         const char* fault;
     } cases[] = {
@@ -695,8 +697,22 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
         {"title |\n", 1, "the title is empty"},
         {"title | Caf\xC3\xA9 Ol\xC3\xA9\n", 0, ""},
         {"# x\ntitle | Tea\x7F\n", 2, "byte 0x7F in the title"},
-        {"name | x\n", 1, "need 'title | The report's title'"},
+        {"name | x\n", 1, "need 'KEY | value' with a KEY of title, texts, event"},
         {"texts | a.txt a.txt\n", 1, "'a.txt' is named twice"},
+        {"event | Tj\xC3\xB6rn\nyear | 2024\ninitials | \xC3\x85K\nheading | H\ncredit |\n"
+         "strip | a.png b.png c.png\ncolour | #8a4B2a\nstart | 25\n",
+         0, ""},
+        {"event | " + std::string(17, 'E') + "\n", 1, "the event has 17 characters; at most 16"},
+        {"event |\n", 1, "the event is empty"},
+        {"initials | ABCD\n", 1, "the initials has 4 characters; at most 3"},
+        {"initials | A B\n", 1, "1 to 3 letters without spaces"},
+        {"heading | Tea\x01\n", 1, "byte 0x01 in the heading"},
+        {"strip | a.png b.png\n", 1, "'strip' names three photos"},
+        {"colour | blue\n", 1, "the colour is written #RRGGBB"},
+        {"colour | #12345G\n", 1, "the colour is written #RRGGBB"},
+        {"start | 0\n", 1, "'start' is a menu row from 1 to 25"},
+        {"start | 26\n", 1, "'start' is a menu row from 1 to 25"},
+        {"start | 7\nstart | 8\n", 2, "'start' is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -705,6 +721,74 @@ TEST(Index, TitleAndTextOrderOrWhatTheFolderAndMenuGive) {
         dataset::readIndex(tree.sources(), faults);
         expectFault(faults, tree.path("index.txt"), c.line, c.fault);
     }
+}
+
+// The look's keys that reach the set itself: the menu's first row, the
+// palettes, the photos of the film strip.
+TEST(Index, StartColourAndStripReachTheSet) {
+    SourceTree tree;
+    fixtures::writeReport(tree);
+    auto index = [&](const std::string& keys) {
+        tree.write("index.txt", "title | A Test Report\n" + keys);
+        Report report;
+        auto folder = dataset::packFolder(tree.sources(true), report);
+        return std::pair(folder, report);
+    };
+    {
+        const auto [folder, report] = index("");
+        EXPECT_FALSE(report.hasErrors()) << listed(report);
+        EXPECT_EQ(folder.set.startRow, 0) << "the first row that opens something";
+        EXPECT_EQ(folder.set.menuPalette, dataset::palettesFrom(dataset::DefaultColour).menu);
+        // The first photo of the first three slide shows.
+        EXPECT_EQ(folder.stripPhotos, (std::array<int, 3>{6, 7, 8}));
+    }
+    {
+        const auto [folder, report] =
+            index("start | 12\ncolour | #3A7A4A\nstrip | 03.PNG 01.png 02.png\n");
+        EXPECT_FALSE(report.hasErrors()) << listed(report);
+        EXPECT_EQ(folder.set.startRow, 11);
+        EXPECT_EQ(folder.set.textPalette, dataset::palettesFrom({0x3A, 0x7A, 0x4A}).text);
+        EXPECT_EQ(folder.stripPhotos, (std::array<int, 3>{3, 1, 2}));
+        EXPECT_TRUE(folder.toDraw.menuBackground && folder.toDraw.exitScreen);
+    }
+    {
+        const auto [folder, report] = index("strip | 01.png 77.png 02.png\n");
+        expectFault(report, tree.path("index.txt"), 2, "77.png is not a photo of the report");
+    }
+}
+
+// The sample's colour gives the sample's palettes, also by way of the sums
+// that turn them; any colour's palettes lead back to a colour that makes
+// them, which is what vlt unpack writes.
+TEST(Palettes, MadeFromAColourAndBackAgain) {
+    const auto sample = dataset::palettesFrom(dataset::DefaultColour);
+    EXPECT_TRUE(std::equal(sample.menu.begin(), sample.menu.end(), data::builtin::MenuPalette));
+    EXPECT_TRUE(std::equal(sample.text.begin(), sample.text.end(), data::builtin::TextPalette));
+    EXPECT_EQ(dataset::palettesFrom({0x48, 0x48, 0x6C}), sample) << "the same DAC levels";
+    for (const std::array<uint8_t, 3> colour : {std::array<uint8_t, 3>{0x8A, 0x4B, 0x2A},
+                                                {0x3A, 0x7A, 0x4A},
+                                                {0x80, 0x80, 0x80},
+                                                {0x20, 0x40, 0xC0},
+                                                {0xFF, 0x00, 0x00},
+                                                {0x00, 0x00, 0x00},
+                                                {0xFF, 0xFF, 0xFF},
+                                                {0x49, 0x49, 0x6D}}) {
+        SCOPED_TRACE(int(colour[0]) * 65536 + colour[1] * 256 + colour[2]);
+        const auto palettes = dataset::palettesFrom(colour);
+        const auto back = dataset::colourOf(palettes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(dataset::palettesFrom(*back), palettes);
+        for (int k = 0; k < 48; k += 3) // every entry keeps the sample's lightness
+            EXPECT_NEAR(0.299 * palettes.menu[k] + 0.587 * palettes.menu[k + 1] +
+                            0.114 * palettes.menu[k + 2],
+                        0.299 * sample.menu[k] + 0.587 * sample.menu[k + 1] +
+                            0.114 * sample.menu[k + 2],
+                        1.0)
+                << "entry " << k / 3;
+    }
+    auto own = sample;
+    own.menu[0] = 63;
+    EXPECT_FALSE(dataset::colourOf(own).has_value()) << "a palette no colour makes";
 }
 
 // --- Console texts -------------------------------------------------------------
@@ -823,9 +907,10 @@ TEST(MissingSources, ZerosWithAWarningOnlyWhileAllowed) {
     EXPECT_EQ(set.bottomStrip.size(), 3200u);
     EXPECT_EQ(set.exitScreen[0], '$'); // prints as nothing
 
+    // Captions, menu, the two fonts and the two strips; the rest is drawn.
     Report strict;
     dataset::packFolder(tree.sources(false), strict);
-    EXPECT_EQ(strict.errorCount(), 10);
+    EXPECT_EQ(strict.errorCount(), 6);
 }
 
 std::string generatorCommand() {
@@ -888,7 +973,9 @@ TEST(PackerCommand, WritesTheChunkOfTheWholeSet) {
     ASSERT_TRUE(std::holds_alternative<dataset::DataSet>(read)) << code.substr(0, 200);
     const auto& set = std::get<dataset::DataSet>(read);
     Report report;
-    EXPECT_TRUE(set == dataset::packFolder(tree.sources(true), report).set);
+    auto folder = dataset::packFolder(tree.sources(true), report);
+    dataset::art::drawMissing(folder, tree.sources(true), {}, report);
+    EXPECT_TRUE(set == folder.set);
     EXPECT_EQ(set.menuRows[0], (dataset::MenuRow{dataset::RowKind::Text, 0}));
 
     EXPECT_EQ(runPacker("--sources " + tree.dir().string() + " --output " + output, printed), 1);

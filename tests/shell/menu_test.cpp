@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dataset/data.h"
+#include "dataset/install.h"
 #include "photo/photo.h"
 #include "platform/bios.h"
 #include "textpages/textpages.h"
@@ -94,6 +95,25 @@ TEST(Menu, AtStartRowSixIsHighlightedOverTheBackgroundInFullColour) {
     EXPECT_EQ(fadeRetraces, 39u + 1) << "the fade-in, then the loop's own retrace wait";
 }
 
+// The row the menu opens on is the data set's, whatever report it is.
+TEST(Menu, OpensOnTheRowItsDataSetNames) {
+    dataset::DataSet set = dataset::builtinDataSet();
+    set.startRow = 11;
+    dataset::installDataSet(set);
+    Program program;
+    bool checked = false;
+    program.host.whenKeyWanted = [&](platform::Machine& m) {
+        if (program.host.keysWanted != 2) return;
+        expectHighlightOn(m.vga(), 11);
+        checked = true;
+    };
+    program.host.type({test::key::Enter, test::key::Esc});
+    EXPECT_EQ(program.runFromEntry(), 0);
+    dataset::installBuiltinDataSet();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(data::MenuStartRow, 6) << "the built-in set opens on its seventh row";
+}
+
 struct MoveCase {
     const char* name;
     uint16_t from;
@@ -178,7 +198,7 @@ TEST(Menu, KeysTypedDuringTheFadeInAreDropped) {
     program.host.type({test::key::Enter, test::key::Enter, test::key::Esc, test::key::Esc});
     EXPECT_EQ(program.runFromEntry(), 0);
     ASSERT_TRUE(typed);
-    EXPECT_EQ(textChosen, data::MenuActionTable[InitialMenuSelection].value)
+    EXPECT_EQ(textChosen, data::MenuActionTable[data::MenuStartRow].value)
         << "Enter opened the row under the first selection: the Down was dropped";
 }
 
@@ -258,9 +278,9 @@ TEST(Menu, EveryRowDoesWhatItsActionSays) {
         const data::MenuAction& action = data::MenuActionTable[row];
         Program program(dir.path());
         std::vector<uint16_t> keys{Enter};
-        for (int i = InitialMenuSelection; i < row; ++i)
+        for (int i = data::MenuStartRow; i < row; ++i)
             keys.push_back(Down);
-        for (int i = InitialMenuSelection; i > row; --i)
+        for (int i = data::MenuStartRow; i > row; --i)
             keys.push_back(Up);
         keys.push_back(Enter);
         const int opened = static_cast<int>(keys.size()) + 1;

@@ -38,7 +38,7 @@ inline std::string menuTour() {
             keys += ' ';
         }
     };
-    add("Up", InitialMenuSelection);
+    add("Up", data::MenuStartRow);
     for (int row = 0; row < data::MenuRows; ++row) {
         const data::MenuAction& action = data::MenuActionTable[row];
         add("Enter");

@@ -1,5 +1,6 @@
 // Report folders: what one edit changes, the faults of broken folders, and a
 // small report of one's own.
+#include "dataset/art.h"
 #include "dataset/data_set.h"
 #include "dataset/folder.h"
 #include "dataset/install.h"
@@ -138,9 +139,26 @@ dataset::DataSet readOrFail(const fs::path& folder) {
     return set;
 }
 
+// Read, and drawn where the sample leaves its art to be drawn, with the
+// film strip from the sample photo file, as the build draws the built-in set.
 TEST_F(ReportFolder, TheSampleFolderReadsAsTheBuiltInSet) {
-    const dataset::DataSet set = readOrFail(fs::path(VELLORUM_SOURCE_DIR) / "data");
-    EXPECT_TRUE(set == dataset::builtinDataSet());
+    const vlt::PhotoFile photos = vlt::readPhotoFile(fs::path(VELLORUM_SAMPLE_DIR) / "report.vlt");
+    dataset::Report report;
+    const dataset::DataSet builtin = dataset::builtinDataSet();
+    const dataset::Sources sources{fs::path(VELLORUM_SOURCE_DIR) / "data", false};
+    dataset::Folder folder = dataset::packFolder(sources, report, &builtin);
+    EXPECT_TRUE(folder.toDraw.menuBackground && folder.toDraw.textBanner);
+    dataset::art::drawMissing(
+        folder, sources,
+        [&](int n) {
+            const vlt::Record& r = photos.records.at(static_cast<size_t>(n) - 1);
+            return std::optional(dataset::art::Photo{r.palette.data(), r.pixels.data()});
+        },
+        report);
+    for (const auto& d : report.diagnostics())
+        ADD_FAILURE() << d.text();
+    EXPECT_TRUE(folder.set == builtin);
+    EXPECT_EQ(folder.set.startRow, 6);
 }
 
 TEST_F(ReportFolder, OneEditChangesThatOneThingAndNothingElse) {
@@ -223,8 +241,11 @@ TEST_F(ReportFolder, ThreeRowsAndTwentyPhotosOfOnesOwn) {
     EXPECT_EQ(set.menuRows[3], dataset::MenuRow{});
     EXPECT_EQ(std::string(set.menuLabels.begin(), set.menuLabels.begin() + 41),
               "    Summer 2026" + std::string(26, ' '));
-    // Left out of the folder, the pictures are the sample's.
-    EXPECT_EQ(set.menuBackground, dataset::builtinDataSet().menuBackground);
+    // Left out of the folder, the strips are the sample's; the menu's own
+    // art is drawn, and it opens on the first row.
+    EXPECT_EQ(set.bottomStrip, dataset::builtinDataSet().bottomStrip);
+    EXPECT_NE(set.menuBackground, dataset::builtinDataSet().menuBackground);
+    EXPECT_EQ(set.startRow, 0);
 }
 
 TEST_F(ReportFolder, EachFaultOfABrokenFolderNamesFileAndLine) {

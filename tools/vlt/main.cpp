@@ -95,14 +95,16 @@ A report folder (vlt new writes one) holds captions.txt (one line a photo:
 "FILE | first line | second line", FILE under photos/, optionally followed
 by fit, attention or a focus point "30% 60%"), menu.txt (one line a row:
 "LABEL | photos FILE ...", "LABEL | text FILE" or "LABEL"), the texts under
-texts/, and optionally index.txt (title, order of the texts), art/, fonts/,
-console/ and strip_colours.txt; what it leaves out is the sample's. The text
-files are UTF-8 (a byte-order mark and CR LF line ends are fine): a letter
-the fonts lack is shown as the nearest they have (e for é, ss for ß, " for
-“, ... for …) with a warning. build reports every fault as FILE:LINE: what
-is wrong, and writes nothing when there is one; --strict makes every
-warning a fault (a letter folded, a photo no caption names). It ends in one
-line saying what it wrote. See vlt(1), REPORT FOLDERS.
+texts/, and optionally index.txt (title, texts, and its look: event, year,
+initials, heading, credit, strip, colour, start), art/, fonts/, console/ and
+strip_colours.txt; the art and screens it leaves out are drawn from
+index.txt, a font or strip left out is the sample's. The text files are
+UTF-8 (a byte-order mark and CR LF line ends are fine): a letter the fonts
+lack is shown as the nearest they have (e for é, ss for ß, " for “, ... for
+…) with a warning. build reports every fault as FILE:LINE: what is wrong,
+and writes nothing when there is one; --strict makes every warning a fault
+(a letter folded, a photo no caption names). It ends in one line saying
+what it wrote. See vlt(1), REPORT FOLDERS.
 
 new --photos copies at most 73 photos from PICTURES into DIR/photos (spread
 evenly over the rows when there are more, the rest named at the end of

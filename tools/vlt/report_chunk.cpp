@@ -228,6 +228,18 @@ std::vector<SourceFile> folderSources(const dataset::DataSet& set,
             index += " " + textName(t);
         index += "\n";
     }
+    // The art and the console screens are in art/ and console/ as the file
+    // has them; the palettes come from a colour, the menu's first row as it is.
+    const auto colour = dataset::colourOf({set.menuPalette, set.textPalette});
+    if (colour) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", (*colour)[0], (*colour)[1], (*colour)[2]);
+        index += std::string("colour | ") + hex + "\n";
+    } else {
+        warnings.push_back("the chunk's palettes are made from no colour, and a folder "
+                           "has no palettes but those a colour makes");
+    }
+    index += "start | " + std::to_string(set.startRow + 1) + "\n";
     add(files, "index.txt", index);
 
     std::string menu = "# The main menu, one line for each of its 25 rows, top row first:\n"
@@ -287,23 +299,15 @@ std::vector<SourceFile> folderSources(const dataset::DataSet& set,
     if (set.captionFont != builtin.captionFont)
         add(files, "fonts/caption_font.txt",
             fontSource(set.captionFont, 7, 9, "; 7x9 caption font, characters 32..122.\n"));
-    if (set.menuBackground != builtin.menuBackground)
-        files.push_back(
-            {"art/menu_background.png", planarPng(set.menuBackground, 479, builtin.menuPalette)});
-    if (set.textBanner != builtin.textBanner)
-        files.push_back(
-            {"art/text_banner.png", planarPng(set.textBanner, 145, builtin.textPalette)});
+    files.push_back(
+        {"art/menu_background.png", planarPng(set.menuBackground, 479, set.menuPalette)});
+    files.push_back({"art/text_banner.png", planarPng(set.textBanner, 145, set.textPalette)});
     if (set.bottomStrip != builtin.bottomStrip)
         files.push_back({"art/bottom_strip.png", stripPng(set.bottomStrip, 10)});
     if (set.captionBackground != builtin.captionBackground)
         files.push_back({"art/caption_background.png", stripPng(set.captionBackground, 30)});
-    if (set.startBanner != builtin.startBanner)
-        add(files, "console/start_banner.txt", consoleSource(set.startBanner, 0));
-    if (set.exitScreen != builtin.exitScreen)
-        add(files, "console/exit_screen.txt", consoleSource(set.exitScreen, 3));
-    if (set.menuPalette != builtin.menuPalette || set.textPalette != builtin.textPalette)
-        warnings.push_back("the chunk's palettes are not the built-in ones, and a folder "
-                           "has no palettes of its own");
+    add(files, "console/start_banner.txt", consoleSource(set.startBanner, 0));
+    add(files, "console/exit_screen.txt", consoleSource(set.exitScreen, 3));
     return files;
 }
 
@@ -344,6 +348,9 @@ std::vector<std::string> checkChunk(const dataset::DataSet& set, const std::stri
              "the pictures are"},
             {again.startBanner == set.startBanner && again.exitScreen == set.exitScreen,
              "the console texts are"},
+            {again.menuPalette == set.menuPalette && again.textPalette == set.textPalette,
+             "the palettes are"},
+            {again.startRow == set.startRow, "the menu's first row is"},
         };
         for (const auto& p : pieces)
             if (!p.same)

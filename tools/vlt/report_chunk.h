@@ -41,10 +41,13 @@ struct SourceFile {
     std::vector<std::uint8_t> bytes;
 };
 
-// The folder's sources (index, menu, captions, texts, and each optional
-// piece that differs from the built-in set's) for photos named by
-// photoFileName(). What a folder cannot say (palettes of its own, a photo
-// list no row opens, ...) goes into `warnings`.
+// The folder's sources (index with the palettes' colour and the menu's
+// first row, menu, captions, texts, the menu background, text banner and
+// console screens as the chunk has them, whether drawn or not, so that a
+// person can start from them, and each font or strip that differs from the
+// built-in set's) for photos named by photoFileName(). What a folder cannot
+// say (palettes no colour makes, a photo list no row opens, ...) goes into
+// `warnings`.
 std::vector<SourceFile> folderSources(const dataset::DataSet& set,
                                       std::vector<std::string>& warnings);
 

@@ -1,5 +1,6 @@
 #include "vlt/report_folder.h"
 
+#include "dataset/art.h"
 #include "dataset/data_set.h"
 #include "dataset/folder.h"
 #include "dataset/install.h"
@@ -150,10 +151,10 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     if (!fs::is_directory(dir, ec)) return {dir.string() + ": not a folder"};
 
     dataset::Report report;
-    std::vector<dataset::PhotoSource> photos;
     const dataset::DataSet builtin = dataset::builtinDataSet();
-    const dataset::DataSet set =
-        dataset::readFolder(dir, report, &builtin, &photos, options.strict);
+    const dataset::Sources sources{dir, false, options.strict};
+    dataset::Folder folder = dataset::packFolder(sources, report, &builtin);
+    const std::vector<dataset::PhotoSource>& photos = folder.photos;
     stopIfSignalled();
     for (dataset::Diagnostic d : report.diagnostics()) {
         if (options.strict) d.isError = true;
@@ -178,18 +179,40 @@ std::vector<std::string> buildReport(const fs::path& dir, const fs::path& output
     OutputFile out(output, folderSources(dir));
 
     // The chunk reader's own checks, as the program will make them at start,
-    // before the photos' long work. The folder's reader knows each of its
-    // rules already and names the line that breaks it; this is the last
-    // word should the two ever differ.
-    const dataset::Bytes chunk = dataset::encodeChunk(set);
+    // before the photos' long work (and again below, once the art is
+    // drawn). The folder's reader knows each of its rules already and names
+    // the line that breaks it; this is the last word should the two ever
+    // differ.
     if (faults.empty())
-        if (const auto parsed = dataset::parseChunk(chunk);
+        if (const auto parsed = dataset::parseChunk(dataset::encodeChunk(folder.set));
             const auto* fault = std::get_if<dataset::ChunkFault>(&parsed))
             faults.push_back(dir.string() +
                              ": the data set breaks a rule of the report file: " + fault->what);
 
     const std::vector<Record> records = packAll(dir, photos, pack, options, faults);
     if (!faults.empty()) return faults;
+
+    // What the folder leaves out of its art and console screens is drawn
+    // from its index, the film strip from the photos as the program shows them.
+    dataset::Report drawing;
+    dataset::art::drawMissing(
+        folder, sources,
+        [&records](int number) -> std::optional<dataset::art::Photo> {
+            if (number < 1 || static_cast<size_t>(number) > records.size()) return std::nullopt;
+            const Record& record = records[static_cast<size_t>(number) - 1];
+            return dataset::art::Photo{record.palette.data(), record.pixels.data()};
+        },
+        drawing);
+    for (const dataset::Diagnostic& d : drawing.diagnostics())
+        (d.isError ? faults : warnings).push_back(d.text());
+    if (!faults.empty()) return faults;
+    const dataset::DataSet& set = folder.set;
+
+    // And once more with the drawn art in it.
+    const dataset::Bytes chunk = dataset::encodeChunk(set);
+    const auto parsed = dataset::parseChunk(chunk);
+    if (const auto* fault = std::get_if<dataset::ChunkFault>(&parsed))
+        return {dir.string() + ": the data set breaks a rule of the report file: " + fault->what};
 
     std::array<std::uint8_t, RecordSize> bytes;
     for (const Record& record : records) {

@@ -38,6 +38,8 @@ const std::vector<Library> Libraries = {
     {"libvips", {"vips/*"}},
     {"libjpeg", {"jpeglib.h", "jerror.h", "jconfig.h", "jmorecfg.h"}},
     {"libimagequant", {"libimagequant.h"}},
+    // The drawer of a report's own art (dataset/art*.cpp).
+    {"Cairo and Pango", {"cairo.h", "cairo-*.h", "pango/*", "fontconfig/*", "glib.h", "glib/*"}},
 };
 
 // The C library, POSIX and the compiler: there for every layer.
@@ -196,7 +198,7 @@ const std::vector<Layer>& rule() {
          {"dataset", "lib"},
          {},
          {},
-         {},
+         {"Cairo and Pango"},
          "the data-set module stands on nothing of ours but lib/"},
         {"host",
          {"host", "platform", "lib"},
