@@ -2,6 +2,8 @@
 // check (the layout is in dataset/data_set.h).
 #include "dataset/data_set.h"
 
+#include "lib/utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -391,23 +393,9 @@ std::string describeByte(uint8_t b) {
 
 size_t firstNonText(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const size_t length = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        if (length == 0 || i + length > text.size()) return i;
-        uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return i;
-            code = code << 6 | (next & 0x3F);
-        }
-        constexpr uint32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < Shortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
-            code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            return i;
+        char32_t code = 0;
+        const size_t length = utf8::decode(text, i, code);
+        if (length == 0 || code < 0x20 || (code >= 0x7F && code <= 0x9F)) return i;
         i += length;
     }
     return std::string_view::npos;

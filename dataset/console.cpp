@@ -3,6 +3,7 @@
 #include "dataset/folder.h"
 
 #include "lib/cp437.h"
+#include "lib/utf8.h"
 
 #include <cstdio>
 
@@ -12,24 +13,6 @@ const char* const StartPrompt =
     "Enter Gravis Ultrasound Base Port, or [ENTER] for no music. [2x0h]:";
 
 namespace {
-
-// Decodes one UTF-8 sequence at `i`; returns its length, 0 if malformed.
-int decodeUtf8(std::string_view s, size_t i, uint32_t& codePoint) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || i + length > s.size()) return 0;
-    codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        const auto next = static_cast<uint8_t>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    return length;
-}
 
 std::string codePointName(uint32_t codePoint) {
     char buffer[16];
@@ -90,8 +73,8 @@ Cp437Result toCp437(std::string_view utf8) {
     int column = 0;
     for (size_t i = 0; i < utf8.size();) {
         ++column;
-        uint32_t codePoint = 0;
-        const int length = decodeUtf8(utf8, i, codePoint);
+        char32_t codePoint = 0;
+        const size_t length = ::utf8::decode(utf8, i, codePoint);
         if (length == 0) {
             result.badColumn = column;
             result.problem = "not valid UTF-8";

@@ -5,6 +5,7 @@
 // no such neighbour (a currency sign, another script) is named as the
 // character it is, never as one of its bytes.
 #include "dataset/folder.h"
+#include "lib/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,27 +114,6 @@ std::string characterName(char32_t c, std::string_view utf8) {
     return "'" + std::string(utf8) + "'";
 }
 
-// Decodes the UTF-8 sequence at `i`; its length, or 0 when it is not one
-// (overlong forms and surrogates are not).
-size_t decode(std::string_view s, size_t i, char32_t& c) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    if (length == 0 || i + length > s.size()) return 0;
-    c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<uint8_t>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < Least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
 bool shown(uint8_t c, bool tildeAllowed) {
     return (c >= 32 && c <= 122) || (tildeAllowed && c == 126);
 }
@@ -146,7 +126,7 @@ FoldedText foldToFont(std::string_view utf8, bool tildeAllowed) {
     for (size_t i = 0; i < utf8.size();) {
         ++column;
         char32_t c = 0;
-        const size_t length = decode(utf8, i, c);
+        const size_t length = ::utf8::decode(utf8, i, c);
         const auto byte = static_cast<uint8_t>(utf8[i]);
         if (length == 0) {
             out.badColumn = column;

@@ -13,6 +13,7 @@
 
 #include "dataset/data_set.h"
 #include "dataset/install.h"
+#include "report_folder_files.h"
 
 namespace {
 
@@ -76,26 +77,12 @@ int main(int argc, char** argv) {
     chunk("small-resealed", 0x80 | 3, own);
     chunk("small-version1-resealed", 0x80 | 3, first);
 
-    const char* const files[] = {
-        "index.txt",
-        "menu.txt",
-        "captions.txt",
-        "texts/results.txt",
-        "texts/greetings.txt",
-        "texts/about.txt",
-        "texts/credits.txt",
-        "texts/report.txt",
-        "console/start_banner.txt",
-        "console/exit_screen.txt",
-        "fonts/glyph_font.txt",
-        "fonts/caption_font.txt",
-    };
-    constexpr int Count = sizeof files / sizeof files[0];
+    constexpr int Count = static_cast<int>(fuzz::FolderFileCount);
     for (int leftOut = -1; leftOut < Count; ++leftOut) {
         Bytes input;
         for (int f = 0; f < Count; ++f) {
             if (f == leftOut) continue;
-            const Bytes contents = read(sample + "/" + files[f]);
+            const Bytes contents = read(sample + "/" + fuzz::FolderFiles[f]);
             input.push_back(static_cast<uint8_t>(f));
             input.push_back(static_cast<uint8_t>(contents.size()));
             input.push_back(static_cast<uint8_t>(contents.size() >> 8));

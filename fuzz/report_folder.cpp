@@ -17,27 +17,7 @@
 #include "dataset/folder.h"
 #include "dataset/install.h"
 #include "fuzz_support.h"
-
-namespace {
-
-// The pictures are left to the built-in set: PNG decoding is libpng's.
-const char* const Files[] = {
-    "index.txt",
-    "menu.txt",
-    "captions.txt",
-    "texts/results.txt",
-    "texts/greetings.txt",
-    "texts/about.txt",
-    "texts/credits.txt",
-    "texts/report.txt",
-    "console/start_banner.txt",
-    "console/exit_screen.txt",
-    "fonts/glyph_font.txt",
-    "fonts/caption_font.txt",
-};
-constexpr size_t FileCount = sizeof Files / sizeof Files[0];
-
-} // namespace
+#include "report_folder_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
@@ -48,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(folder / "console");
     fs::create_directories(folder / "fonts");
     for (size_t at = 0; at + 3 <= size;) {
-        const char* name = Files[data[at] % FileCount];
+        const char* name = fuzz::FolderFiles[data[at] % fuzz::FolderFileCount];
         const size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
         std::FILE* f = std::fopen((folder / name).c_str(), "ab");
         if (!f || (length && std::fwrite(data + at + 3, 1, length, f) != length) ||

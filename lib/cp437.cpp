@@ -1,5 +1,7 @@
 #include "lib/cp437.h"
 
+#include "lib/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -56,29 +58,6 @@ constexpr bool tableIsSound() {
 }
 static_assert(tableIsSound());
 
-// Decodes one UTF-8 sequence at `i`; returns its length, 0 if it is
-// malformed, cut short, longer than it needs to be, a surrogate or beyond
-// U+10FFFF.
-int decode(std::string_view s, size_t i, char32_t& codePoint) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    if (length == 0 || s.size() - i < static_cast<size_t>(length)) return 0;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        const auto next = static_cast<uint8_t>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = c << 6 | (next & 0x3F);
-    }
-    constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < Smallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-    codePoint = c;
-    return length;
-}
-
 } // namespace
 
 std::optional<uint8_t> fromCodePoint(char32_t codePoint) {
@@ -110,7 +89,7 @@ Encoded fromUtf8(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         ++column;
         char32_t codePoint = 0;
-        const int length = decode(utf8, i, codePoint);
+        const int length = static_cast<int>(::utf8::decode(utf8, i, codePoint));
         const auto byte = length > 0 ? fromCodePoint(codePoint) : std::nullopt;
         if (!byte) {
             result.bytes.clear();

@@ -1,5 +1,6 @@
 #include "vlt/report_chunk.h"
 
+#include "dataset/art.h"
 #include "dataset/builtin.h"
 #include "dataset/folder.h"
 #include "dataset/install.h"
@@ -109,24 +110,6 @@ Bytes indexedPng(int width, int height, Bytes indices, std::vector<pngio::Colour
     std::string error;
     if (!pngio::encodeIndexed(image, png, error)) throw Error(error);
     return png;
-}
-
-// A sixteen-colour picture from its four planes, in the palette it is shown in.
-Bytes planarPng(const Bytes& planes, int height, const std::array<uint8_t, 48>& palette) {
-    const size_t plane = planes.size() / 4;
-    Bytes pixels(static_cast<size_t>(640) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const size_t at = static_cast<size_t>(y) * 80 + x / 8;
-            uint8_t c = 0;
-            for (int k = 0; k < 4; ++k)
-                if (planes[k * plane + at] & (0x80 >> (x % 8))) c |= static_cast<uint8_t>(1 << k);
-            pixels[static_cast<size_t>(y) * 640 + x] = c;
-        }
-    std::vector<pngio::Colour> colours;
-    for (int i = 0; i < 16; ++i)
-        colours.push_back(colourOf(&palette[3 * i]));
-    return indexedPng(640, height, std::move(pixels), std::move(colours));
 }
 
 Bytes stripPng(const Bytes& strip, int height) {
@@ -299,9 +282,10 @@ std::vector<SourceFile> folderSources(const dataset::DataSet& set,
     if (set.captionFont != builtin.captionFont)
         add(files, "fonts/caption_font.txt",
             fontSource(set.captionFont, 7, 9, "; 7x9 caption font, characters 32..122.\n"));
+    files.push_back({"art/menu_background.png",
+                     dataset::art::planesAsPng(set.menuBackground, 479, set.menuPalette)});
     files.push_back(
-        {"art/menu_background.png", planarPng(set.menuBackground, 479, set.menuPalette)});
-    files.push_back({"art/text_banner.png", planarPng(set.textBanner, 145, set.textPalette)});
+        {"art/text_banner.png", dataset::art::planesAsPng(set.textBanner, 145, set.textPalette)});
     if (set.bottomStrip != builtin.bottomStrip)
         files.push_back({"art/bottom_strip.png", stripPng(set.bottomStrip, 10)});
     if (set.captionBackground != builtin.captionBackground)
