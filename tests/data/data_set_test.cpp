@@ -77,8 +77,8 @@ TEST(DataSet, MenuBackgroundKeepsItsHiddenRowsAndTheLabelPlaneClear) {
         EXPECT_TRUE(std::all_of(p + 477 * 80, p + 479 * 80, [](uint8_t b) { return b == 0; }));
     }
     // Plane 2 is where the labels are written: clear in the whole label block.
-    for (int y = 49; y <= 373; ++y)
-        for (int x = 16 / 8; x <= 343 / 8; ++x)
+    for (int y = data::LabelBlockTop; y <= data::LabelBlockBottom; ++y)
+        for (int x = data::LabelBlockLeft / 8; x <= data::LabelBlockRight / 8; ++x)
             ASSERT_EQ(data::MenuBackground[2][80 * y + x], 0) << "byte " << x << " of row " << y;
 }
 

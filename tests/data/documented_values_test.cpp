@@ -106,6 +106,14 @@ const std::vector<Row>& documentedRows() {
     return rows;
 }
 
+// Where the menu letters its labels, and where the art keeps to colours 0..3.
+TEST(DocumentedValues, LabelBlock) {
+    EXPECT_EQ(data::LabelBlockLeft, 16);
+    EXPECT_EQ(data::LabelBlockTop, 49);
+    EXPECT_EQ(data::LabelBlockRight, 343);
+    EXPECT_EQ(data::LabelBlockBottom, 373);
+}
+
 TEST(DocumentedValues, MenuRowsTheirLabelsAndWhatTheyOpen) {
     const std::vector<Row>& rows = documentedRows();
     ASSERT_EQ(rows.size(), static_cast<size_t>(data::MenuRows));
