@@ -210,7 +210,9 @@ run_scale() {
     sleep 1.5
     read -r menu menu_server _ <<<"$(measure)"
     # DOSBox's page flipping beside the transitions, in a window of this size.
-    [ "$dosbox" = 1 ] && start_dosbox "$geometry" && compared=1
+    if [ "$dosbox" = 1 ]; then
+        if start_dosbox "$geometry"; then compared=1; else status=1; fi
+    fi
     # Row 0's list has four photos: forward to the last and back, a transition
     # (49 frames, about 0.82 s) every 0.9 s.
     for _ in 1 2 3 4 5 6; do key Up; sleep 0.05; done
