@@ -152,10 +152,6 @@ struct X11Picture::Resources {
             unanswered.pop_front();
         }
     }
-    void roundTrip() {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-
     // Room for the host's enlargement of `pixels` pixels.
     bool haveImage(size_t pixels) {
         if (pixels <= imagePixels) return true;
@@ -304,10 +300,6 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
 
 X11Picture::~X11Picture() = default;
 
-X11Picture::Enlarger X11Picture::enlarger() const {
-    return x_->enlarger;
-}
-
 const std::string& X11Picture::choice() const {
     return x_->choice;
 }
@@ -420,10 +412,6 @@ bool X11Picture::takes(int, int, const Rect&) {
 
 bool X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {
     return false;
-}
-
-X11Picture::Enlarger X11Picture::enlarger() const {
-    return Enlarger::Host;
 }
 
 const std::string& X11Picture::choice() const {

@@ -31,7 +31,6 @@ class X11Picture {
     X11Picture(const X11Picture&) = delete;
     X11Picture& operator=(const X11Picture&) = delete;
 
-    Enlarger enlarger() const;
     // Which side enlarges and why, for --stats.
     const std::string& choice() const;
 
