@@ -5,12 +5,22 @@
 # on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
 # phase; the X server's share beside it), and the share of frames late or
 # dropped over the whole run.
+# During the transitions DOSBox runs beside it, on an X server of its own, in
+# a window of the same size: a page-flip loop of our own (bench/dos_flip.py:
+# 320x240 unchained, each frame a page filled, the start address flipped, the
+# retrace waited for) at cycles=max, normal2x (at 1280x960 the overlay output
+# stretches that to the window). Both processes and both X servers are
+# measured over the same seconds, and the ratios printed with their targets.
+# Without dosbox (scripts/install-deps.sh bench installs it) that comparison
+# is skipped, and said so.
 # A scale is a number for --scale, or "default" for none: the largest that
 # the 1600x1200 screen holds, 2x (a 1280x960 window).
 # Targets: during back-to-back mosaic transitions at most 1.5% of a core at
-# 1x (640x480) and 2.5% at the default scale; at most 2% in the menu at both;
-# at 1x the first frame under 200 ms; at every scale at most 0.5% of the
-# frames late or dropped (a loaded machine may miss the odd one).
+# 1x (640x480) and 2.5% at the default scale, and against DOSBox at most a
+# tenth of its process and a quarter of its process and X server together;
+# at most 2% in the menu at both; at 1x the first frame under 200 ms; at
+# every scale at most 0.5% of the frames late or dropped (a loaded machine
+# may miss the odd one).
 # Usage: bench/window.sh BUILD_DIR [SCALE...]   (default: 1 default; PHASE_SECONDS, default 15)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -28,8 +38,11 @@ done
 work=$(mktemp -d)
 pid=""
 xvfb=""
+dosbox_pid=""
+dosbox_xvfb=""
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    stop_dosbox
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
@@ -42,17 +55,104 @@ export SDL_AUDIODRIVER=dummy
 
 cc -O2 -shared -fPIC -o "$work/first_present.so" "$here/window_first_present.c" -ldl || exit 1
 
+dosbox=1
+if ! command -v dosbox >/dev/null; then
+    dosbox=0
+    echo "window: dosbox is not installed (scripts/install-deps.sh bench): no comparison with it"
+elif ! mkdir -p "$work/dos/c" "$work/dos/home" || ! python3 "$here/dos_flip.py" modex "$work/dos/c/FLIP.COM"; then
+    dosbox=0
+    echo "window: the page-flip program for DOSBox could not be written: no comparison with it"
+fi
+
+# DOSBox running the page-flip loop in a window of SIZE (WIDTHxHEIGHT), on
+# an X server of its own; sets dosbox_pid and dosbox_xvfb. Returns 1 (and
+# says why) when no such window shows.
+start_dosbox() {
+    local size=$1 output own_display=$DISPLAY own_xvfb=$xvfb window geometry
+    if [ "$size" = 640x480 ]; then
+        output="output=surface"
+    else
+        output=$'output=overlay\nwindowresolution='"$size"
+    fi
+    cat >"$work/dos/dosbox.conf" <<CONF
+[sdl]
+$output
+[render]
+frameskip=0
+aspect=false
+scaler=normal2x
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+oplmode=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[dos]
+xms=false
+ems=false
+umb=false
+[ipx]
+ipx=false
+[autoexec]
+mount c $work/dos/c
+c:
+FLIP.COM
+CONF
+    rm -rf "$work/dos/x"
+    mkdir -p "$work/dos/x"
+    start_xvfb "$work/dos/x"
+    local started=$?
+    dosbox_xvfb=$xvfb
+    local display=$DISPLAY
+    xvfb=$own_xvfb
+    DISPLAY=$own_display
+    export xvfb DISPLAY
+    if [ $started -ne 0 ]; then
+        dosbox_xvfb=""
+        echo "window: no X server for DOSBox: no comparison with it" >&2
+        return 1
+    fi
+    HOME="$work/dos/home" DISPLAY=$display dosbox -conf "$work/dos/dosbox.conf" >"$work/dos/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    # Titled after the program once it runs.
+    window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name 'FLIP' | head -n1)
+    geometry=$(DISPLAY=$display xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')
+    if [ "$geometry" != "$size" ]; then
+        echo "window: DOSBox's window is ${geometry:-not there}, not $size: no comparison with it" >&2
+        tail -n 5 "$work/dos/dosbox.log" >&2
+        stop_dosbox
+        return 1
+    fi
+}
+
+stop_dosbox() {
+    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null && wait "$dosbox_pid" 2>/dev/null
+    [ -n "$dosbox_xvfb" ] && kill "$dosbox_xvfb" 2>/dev/null && wait "$dosbox_xvfb" 2>/dev/null
+    dosbox_pid=""
+    dosbox_xvfb=""
+}
+
 status=0
 ticks=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/${1:-$pid}/stat"; }
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/${1:-$pid}/stat" 2>/dev/null || echo 0; }
 key() { xdotool key --delay 0 "$@"; }
 # Prints the share of one core (percent) over `seconds` of wall time that
-# vellorum took, then the X server's; with arguments, types those keys one
-# after another, one every 0.9 s, meanwhile.
+# vellorum took, then the X server's, and while DOSBox runs, its own and its
+# X server's; with arguments, types those keys one after another, one every
+# 0.9 s, meanwhile.
 measure() {
-    local t0 c0 s0 t1 c1 s1
+    local t0 c0 s0 d0=0 e0=0 t1 c1 s1 d1=0 e1=0
     t0=$(date +%s%N); c0=$(cpu_ticks); s0=$(cpu_ticks "$xvfb")
+    [ -n "$dosbox_pid" ] && d0=$(cpu_ticks "$dosbox_pid") && e0=$(cpu_ticks "$dosbox_xvfb")
     if [ $# -gt 0 ]; then
         local end=$((t0 + seconds * 1000000000)) i=0 keys=("$@")
         while [ "$(date +%s%N)" -lt "$end" ]; do
@@ -64,14 +164,16 @@ measure() {
         sleep "$seconds"
     fi
     t1=$(date +%s%N); c1=$(cpu_ticks); s1=$(cpu_ticks "$xvfb")
-    awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v hz="$ticks" -v t="$((t1 - t0))" \
-        'BEGIN { printf "%.2f %.2f", 100 * c / hz / (t / 1e9), 100 * s / hz / (t / 1e9) }'
+    [ -n "$dosbox_pid" ] && d1=$(cpu_ticks "$dosbox_pid") && e1=$(cpu_ticks "$dosbox_xvfb")
+    awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v d="$((d1 - d0))" -v e="$((e1 - e0))" \
+        -v hz="$ticks" -v t="$((t1 - t0))" 'BEGIN { k = 100 / hz / (t / 1e9)
+            printf "%.2f %.2f %.2f %.2f", c * k, s * k, d * k, e * k }'
 }
 
 # One scale: the first frame, then the three phases of one run.
 run_scale() {
     local scale=$1 first_us first_ms menu transitions text window exit_status late late_pct emulated firsts mark run
-    local menu_server transitions_server text_server
+    local menu_server transitions_server text_server dosbox_cpu dosbox_server enlarger compared=0
     local size=(--scale "$scale") label="${scale}x" geometry limit=""
     [ "$scale" = default ] && size=() && label="the default scale"
     case $scale in
@@ -106,20 +208,26 @@ run_scale() {
 
     key 1 # the prompt: no music
     sleep 1.5
-    read -r menu menu_server <<<"$(measure)"
+    read -r menu menu_server _ <<<"$(measure)"
+    # DOSBox's page flipping beside the transitions, in a window of this size.
+    if [ "$dosbox" = 1 ]; then
+        if start_dosbox "$geometry"; then compared=1; else status=1; fi
+    fi
     # Row 0's list has four photos: forward to the last and back, a transition
     # (49 frames, about 0.82 s) every 0.9 s.
     for _ in 1 2 3 4 5 6; do key Up; sleep 0.05; done
     key Return
     sleep 1.5
-    read -r transitions transitions_server <<<"$(measure equal equal equal minus minus minus)"
+    read -r transitions transitions_server dosbox_cpu dosbox_server \
+        <<<"$(measure equal equal equal minus minus minus)"
+    stop_dosbox
     sleep 0.5 # let the last transition end: Esc during one is dropped
     key Escape
     sleep 1.5
     for _ in 1 2 3 4 5 6 7 8; do key Down; sleep 0.05; done
     key Return # the four-page text
     sleep 2
-    read -r text text_server <<<"$(measure)"
+    read -r text text_server _ <<<"$(measure)"
     key Escape # the text fades out and the menu in: keys typed meanwhile are dropped
     sleep 2.5
     key Escape # leaves the program; the final screen stays until a key
@@ -131,6 +239,7 @@ run_scale() {
     exit_status=$?
     pid=""
 
+    enlarger=$(sed -n 's/^vellorum: window picture enlarged //p' "$work/run.err")
     late=$(sed -n 's/^vellorum: frames late or dropped //p' "$work/run.err")
     emulated=$(sed -n 's/^vellorum: frames emulated //p' "$work/run.err")
     first_ms=$(awk -v u="$first_us" 'BEGIN { printf "%.1f", u / 1000 }')
@@ -140,7 +249,17 @@ run_scale() {
     printf '  menu                            %6s %%    (target <= 2; the X server %s %%)\n' "$menu" "$menu_server"
     printf '  mosaic transitions              %6s %%    (target <= %s; the X server %s %%)\n' \
         "$transitions" "${limit:-none}" "$transitions_server"
+    if [ "$compared" = 1 ]; then
+        printf '  DOSBox beside the transitions   %6s %%    (its X server %s %%)\n' "$dosbox_cpu" "$dosbox_server"
+        read -r process_ratio total_ratio <<<"$(awk -v c="$transitions" -v s="$transitions_server" \
+            -v d="$dosbox_cpu" -v e="$dosbox_server" 'BEGIN {
+                if (d + 0 <= 0 || d + e <= 0) { print "? ?"; exit }
+                printf "%.3f %.3f", c / d, (c + s) / (d + e) }')"
+        printf "    the process against DOSBox's   %6s      (target <= 0.10)\n" "$process_ratio"
+        printf '    with the X servers            %6s      (target <= 0.25)\n' "$total_ratio"
+    fi
     printf '  text page                       %6s %%    (the X server %s %%)\n' "$text" "$text_server"
+    printf '  the picture enlarged %s\n' "${enlarger:-through the window surface}"
     printf '  frames emulated %s, late or dropped %s (%s%%, target <= 0.5), exit status %s\n' \
         "${emulated:-?}" "${late:-?}" "$late_pct" "$exit_status"
 
@@ -161,6 +280,12 @@ run_scale() {
     figure "$at: text page" "$text" "% of a core"
     figure "$at: the X server meanwhile, in the menu" "$menu_server" "% of a core"
     figure "$at: the X server meanwhile, during transitions" "$transitions_server" "% of a core"
+    if [ "$compared" = 1 ]; then
+        figure "$at: DOSBox beside the transitions, its process" "$dosbox_cpu" "% of a core"
+        figure "$at: DOSBox beside the transitions, its X server" "$dosbox_server" "% of a core"
+        figure "$at: transitions against DOSBox, the process" "$process_ratio" "of DOSBox's" "<=" 0.10 || status=1
+        figure "$at: transitions against DOSBox, with the X servers" "$total_ratio" "of DOSBox's" "<=" 0.25 || status=1
+    fi
 }
 
 for scale in "${scales[@]}"; do run_scale "$scale"; done

@@ -40,24 +40,39 @@ void repeatPixels(const uint32_t* __restrict row, int count, int factor, uint32_
             *at++ = row[x];
 }
 
+// Cached stores into memory the display server has read since (a core of
+// its own) wait for each line to be fetched back: asked for a couple of rows
+// ahead, the lines are on their way before the stores reach them.
+constexpr int PrefetchRows = 2;
+
+void prefetchForWriting(const uint32_t* row, int width) {
+    const auto* bytes = reinterpret_cast<const char*>(row);
+    const size_t length = static_cast<size_t>(width) * sizeof(uint32_t);
+    for (size_t at = 0; at < length; at += 64)
+        __builtin_prefetch(bytes + at, 1);
+}
+
 } // namespace
 
 // The window's pixels are read by the display server, not by us again:
-// stores that bypass the cache leave it to what is read next.
+// unless it reads them at once, stores that bypass the cache leave it to
+// what is read next.
 void Scaler::storeRow(uint32_t* __restrict out, const uint32_t* __restrict row, int width) {
 #if defined(__SSE2__)
-    int x = 0;
-    for (; x < width && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
-        out[x] = row[x];
-    for (; x + 4 <= width; x += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
-    for (; x < width; ++x)
-        out[x] = row[x];
-    streamed_ = true;
-#else
-    std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
+    if (stores_ == Stores::Streamed) {
+        int x = 0;
+        for (; x < width && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
+            out[x] = row[x];
+        for (; x + 4 <= width; x += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        for (; x < width; ++x)
+            out[x] = row[x];
+        streamed_ = true;
+        return;
+    }
 #endif
+    std::memcpy(out, row, static_cast<size_t>(width) * sizeof(uint32_t));
 }
 
 void Scaler::finishStores() {
@@ -145,9 +160,15 @@ Scaler::Rows Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHe
             continue;
         written.first = std::min(written.first, y);
         written.end = y + 1;
+        if (stores_ == Stores::Cached && y + PrefetchRows < height)
+            prefetchForWriting(out + static_cast<size_t>(PrefetchRows) * pitch, width);
         if (lastRowTap == nullptr || !(rowTap == *lastRowTap)) {
             lastRowTap = &rowTap;
-            made = makeRow(source, sourceWidth, rowTap, width);
+            // Through the cache a row is made in place, and its repeats are
+            // copied from it while it is still there.
+            made = makeRow(source, sourceWidth, rowTap, width,
+                           stores_ == Stores::Cached ? out : wideRow_.data());
+            if (made == out) continue;
         }
         storeRow(out, made, width);
     }
@@ -157,7 +178,7 @@ Scaler::Rows Scaler::scale(const uint32_t* source, int sourceWidth, int sourceHe
 }
 
 const uint32_t* Scaler::makeRow(const uint32_t* source, int sourceWidth, const Tap& rowTap,
-                                int width) {
+                                int width, uint32_t* out) {
     const uint32_t* row = source + static_cast<size_t>(rowTap.first) * sourceWidth;
     if (rowTap.weight != 0) {
         const uint32_t* below = source + static_cast<size_t>(rowTap.second) * sourceWidth;
@@ -165,7 +186,6 @@ const uint32_t* Scaler::makeRow(const uint32_t* source, int sourceWidth, const T
             blendedRow_[x] = blend(row[x], below[x], rowTap.weight);
         row = blendedRow_.data();
     }
-    uint32_t* out = wideRow_.data();
     switch (columns_.wholeFactor) {
     case 1:
         return row;

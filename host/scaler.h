@@ -38,6 +38,12 @@ int fittingScale(int requested, int width, int height);
 
 class Scaler {
   public:
+    // How the target's rows are stored: past the cache where nobody reads
+    // them soon (a window surface), or through it where the display server
+    // copies them at once (the X server's shared memory).
+    enum class Stores { Streamed, Cached };
+    explicit Scaler(Stores stores = Stores::Streamed) : stores_(stores) {}
+
     // Scales the source picture to `width` x `height` pixels at `target`,
     // whose rows are `pitch` pixels apart. Both are 0x00RRGGBB. Only the
     // target rows made from source rows firstRow..lastRow are written (all by
@@ -63,9 +69,10 @@ class Scaler {
         int wholeFactor = 0; // set when every tap is plain repetition
     };
     static void prepare(Axis& axis, int from, int to);
-    // The target row for `rowTap`, `width` pixels (the source row itself
-    // when nothing changes it).
-    const uint32_t* makeRow(const uint32_t* source, int sourceWidth, const Tap& rowTap, int width);
+    // The target row for `rowTap`, `width` pixels, made at `out` (or the
+    // source row itself when nothing changes it).
+    const uint32_t* makeRow(const uint32_t* source, int sourceWidth, const Tap& rowTap, int width,
+                            uint32_t* out);
     void storeRow(uint32_t* out, const uint32_t* row, int width);
     void finishStores();
 
@@ -73,6 +80,7 @@ class Scaler {
     Axis rows_;
     std::vector<uint32_t> blendedRow_;
     std::vector<uint32_t> wideRow_;
+    Stores stores_;
     bool streamed_ = false;
 };
 

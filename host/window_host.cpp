@@ -202,6 +202,8 @@ void WindowHost::close() {
     }
     machine_ = nullptr;
     if (x11Picture_ != nullptr) {
+        if (options_.stats)
+            hostMessage("window picture enlarged %s", x11Picture_->choice().c_str());
         // The pictures go with the shared memory.
         havePicture_ = false;
         picture_ = previous_ = nullptr;
@@ -344,9 +346,21 @@ void WindowHost::sleepUntil(int64_t when) {
         host::sleepUntil(when);
         return;
     }
+    pollfd connection{displayConnection_, POLLIN, 0};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (x11Picture_ != nullptr && x11Picture_->awaitsAnswers()) {
+        // The X server answers the frame's requests soon after they went:
+        // watching the connection would end the sleep early every frame.
+        // On waking, one read takes the answers, and whatever events came
+        // with them wait in Xlib's queue, where eventsMayWait looks.
+        host::sleepUntil(when);
+        XEventsQueued(static_cast<Display*>(display_), QueuedAfterReading);
+        x11Picture_->collectAnswers();
+        return;
+    }
+#endif
     // The sleep watches the display connection as well: one call both waits
     // and tells whether events came, where asking SDL would cost another.
-    pollfd connection{displayConnection_, POLLIN, 0};
     int64_t left = when - monotonicNow();
     while (left > 0) {
         timespec timeout{static_cast<time_t>(left / 1'000'000'000),
@@ -504,7 +518,7 @@ bool WindowHost::presentThroughServer() {
     const Rect fit = fitWholeMultiple(width, height);
     if (!X11Picture::takes(now.width, now.height, fit)) return false;
     const bool whole = repaint_ || !onServer_ || width != surfaceWidth_ || height != surfaceHeight_;
-    x11Picture_->show(now, dirtyFirst_, dirtyLast_, fit, whole, width, height);
+    if (!x11Picture_->show(now, dirtyFirst_, dirtyLast_, fit, whole, width, height)) return false;
     onServer_ = true;
     repaint_ = false;
     surfaceWidth_ = width;

@@ -58,8 +58,9 @@ class WindowHost : public ConsoleHost {
     void sleepUntil(int64_t when);
     void takePicture(platform::Machine& machine);
     void present(platform::Machine& machine, bool rescan);
-    // Has the X server enlarge the picture when it can (a whole factor, no
-    // notice on show); false leaves it to the window surface.
+    // Shows the picture through X11 shared memory when it can (a whole
+    // factor, no notice on show), enlarged by whichever side costs less
+    // there; false leaves it to the window surface.
     bool presentThroughServer();
     void toggleFullscreen();
     void showNotice(std::string text, bool lasting = false, NoticePlace place = NoticePlace::Top);
@@ -102,7 +103,7 @@ class WindowHost : public ConsoleHost {
     int surfaceHeight_ = 0;
     Scaler scaler_;
     std::unique_ptr<X11Picture> x11Picture_;
-    bool onServer_ = false; // the window shows what the server last enlarged
+    bool onServer_ = false; // the window shows what went through x11Picture_ last
     std::vector<uint32_t> staging_;
     Notice notice_;
     // The notice as the window shows it.

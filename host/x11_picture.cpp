@@ -12,45 +12,17 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 
 namespace host {
-
-// Made with Xlib, as SDL's display connection is; each frame's requests go
-// straight through that connection's XCB side, which sends them without
-// Xlib's read for events after every flush.
-struct X11Picture::Resources {
-    Display* display = nullptr;
-    xcb_connection_t* connection = nullptr;
-    XShmSegmentInfo segment{};
-    platform::Picture* pictures = nullptr; // two, in the shared memory
-    bool attached = false;
-    Pixmap pixmap = 0;
-    GC gc = nullptr;
-    ::Picture source = 0;
-    ::Picture target = 0;
-    int factorX = 0; // the enlargement the source is set to
-    int factorY = 0;
-    bool unread[2] = {}; // shown from, perhaps not yet read by the server
-
-    ~Resources() {
-        if (display == nullptr) return;
-        if (target != 0) XRenderFreePicture(display, target);
-        if (source != 0) XRenderFreePicture(display, source);
-        if (gc != nullptr) XFreeGC(display, gc);
-        if (pixmap != 0) XFreePixmap(display, pixmap);
-        if (attached) XShmDetach(display, &segment);
-        XSync(display, False);
-        if (segment.shmaddr != nullptr && segment.shmaddr != reinterpret_cast<char*>(-1))
-            shmdt(segment.shmaddr);
-    }
-};
-
 namespace {
 
 // X reports a refused request later, through a handler; while resources are
@@ -61,20 +33,182 @@ int noteRefusal(Display*, XErrorEvent*) {
     return 0;
 }
 
+// What a request sent to the server may still be reading from.
+constexpr unsigned ReadsPicture0 = 1;
+constexpr unsigned ReadsPicture1 = 2;
+constexpr unsigned ReadsImage = 4;
+
+// Memory shared with the server.
+struct Segment {
+    XShmSegmentInfo info{};
+    bool attached = false;
+
+    // False when either side cannot have it (a display on another machine
+    // has the extension but not our memory).
+    bool attach(Display* display, size_t bytes) {
+        info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (info.shmid < 0) return false;
+        info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+        if (info.shmaddr == reinterpret_cast<char*>(-1)) {
+            info.shmaddr = nullptr;
+            shmctl(info.shmid, IPC_RMID, nullptr);
+            return false;
+        }
+        info.readOnly = False;
+        XSync(display, False);
+        refused = false;
+        auto* previous = XSetErrorHandler(noteRefusal);
+        attached = XShmAttach(display, &info) != 0;
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        attached = attached && !refused;
+        // Freed once both sides have let go of it, whatever happens to either.
+        shmctl(info.shmid, IPC_RMID, nullptr);
+        return attached;
+    }
+    // The server's side goes with its next request; ours at once.
+    void release(Display* display) {
+        if (attached) XShmDetach(display, &info);
+        attached = false;
+        if (info.shmaddr != nullptr) shmdt(info.shmaddr);
+        info.shmaddr = nullptr;
+    }
+};
+
 } // namespace
+
+// Made with Xlib, as SDL's display connection is; each frame's requests go
+// straight through that connection's XCB side, which sends them without
+// Xlib's read for events after every flush.
+struct X11Picture::Resources {
+    Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
+    unsigned long window = 0;
+    GC gc = nullptr;
+    Segment pictureMemory;
+    platform::Picture* pictures = nullptr; // two, in pictureMemory
+    // The host's enlargement, as large as the window's fit.
+    Segment imageMemory;
+    uint32_t* image = nullptr;
+    size_t imagePixels = 0;
+    Scaler scaler{Scaler::Stores::Cached};
+    // RENDER's side: a picture is put into the pixmap as it is and enlarged
+    // from there into the window.
+    XRenderPictFormat* format = nullptr;
+    Pixmap pixmap = 0;
+    ::Picture source = 0;
+    ::Picture target = 0;
+    int factorX = 0; // the enlargement the source is set to
+    int factorY = 0;
+    Enlarger enlarger = Enlarger::Server;
+    std::string choice;
+    // Requests sent after a frame's, oldest first: their answers say the
+    // server has done with what they follow.
+    struct Unanswered {
+        unsigned sequence;
+        unsigned reads;
+    };
+    std::deque<Unanswered> unanswered;
+
+    ~Resources() {
+        if (display == nullptr) return;
+        for (const Unanswered& request : unanswered)
+            xcb_discard_reply(connection, request.sequence);
+        if (target != 0) XRenderFreePicture(display, target);
+        if (source != 0) XRenderFreePicture(display, source);
+        if (pixmap != 0) XFreePixmap(display, pixmap);
+        if (gc != nullptr) XFreeGC(display, gc);
+        pictureMemory.release(display);
+        imageMemory.release(display);
+        XSync(display, False);
+    }
+
+    unsigned readsPicture(const platform::Picture& picture) const {
+        return &picture == &pictures[0] ? ReadsPicture0 : ReadsPicture1;
+    }
+
+    void answerAfter(unsigned reads) {
+        unanswered.push_back({xcb_get_input_focus(connection).sequence, reads});
+    }
+    // Takes the answers that have come, without waiting for more.
+    void takeAnswers() {
+        while (!unanswered.empty()) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection, unanswered.front().sequence, &reply, &error) == 0)
+                return;
+            std::free(reply);
+            std::free(error);
+            unanswered.pop_front();
+        }
+    }
+    // Until the server has done with every request reading from `reads`.
+    void waitUntilRead(unsigned reads) {
+        auto last = std::find_if(unanswered.rbegin(), unanswered.rend(),
+                                 [&](const Unanswered& u) { return (u.reads & reads) != 0; });
+        if (last == unanswered.rend()) return;
+        for (auto count = unanswered.rend() - last; count > 0; --count) {
+            std::free(xcb_wait_for_reply(connection, unanswered.front().sequence, nullptr));
+            unanswered.pop_front();
+        }
+    }
+    // Room for the host's enlargement of `pixels` pixels.
+    bool haveImage(size_t pixels) {
+        if (pixels <= imagePixels) return true;
+        waitUntilRead(ReadsImage);
+        imageMemory.release(display);
+        image = nullptr;
+        imagePixels = 0;
+        if (!imageMemory.attach(display, pixels * sizeof(uint32_t))) {
+            imageMemory.release(display);
+            return false;
+        }
+        image = reinterpret_cast<uint32_t*>(imageMemory.info.shmaddr);
+        imagePixels = pixels;
+        return true;
+    }
+
+    void setFactors(int x, int y) {
+        if (x == factorX && y == factorY) return;
+        // Each target pixel from the source pixel under its centre.
+        const xcb_render_transform_t shrink = {XDoubleToFixed(1.0 / x), 0, 0, 0,
+                                               XDoubleToFixed(1.0 / y), 0, 0, 0,
+                                               XDoubleToFixed(1.0)};
+        xcb_render_set_picture_transform(connection, static_cast<xcb_render_picture_t>(source),
+                                         shrink);
+        factorX = x;
+        factorY = y;
+    }
+
+    // Rows first..first+rows-1 of `shown` into the pixmap.
+    void putPicture(const platform::Picture& shown, int first, int rows) {
+        // The picture's rows lie back to back in the shared memory.
+        const auto offset = static_cast<uint32_t>(reinterpret_cast<const char*>(shown.pixels) -
+                                                  pictureMemory.info.shmaddr);
+        xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(pixmap),
+                          static_cast<xcb_gcontext_t>(XGContextFromGC(gc)),
+                          static_cast<uint16_t>(shown.width), static_cast<uint16_t>(shown.height),
+                          0, static_cast<uint16_t>(first), static_cast<uint16_t>(shown.width),
+                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(first), 24,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          static_cast<xcb_shm_seg_t>(pictureMemory.info.shmseg), offset);
+    }
+    // Rows first..end-1 of the host's enlargement, `width` x `height`.
+    void putImage(xcb_drawable_t drawable, int width, int height, int first, int end, int x,
+                  int y) {
+        xcb_shm_put_image(connection, drawable, static_cast<xcb_gcontext_t>(XGContextFromGC(gc)),
+                          static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
+                          static_cast<uint16_t>(first), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(end - first), static_cast<int16_t>(x),
+                          static_cast<int16_t>(y + first), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          static_cast<xcb_shm_seg_t>(imageMemory.info.shmseg), 0);
+    }
+};
 
 std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long window) {
     auto* display = static_cast<Display*>(displayHandle);
     if (display == nullptr || window == 0) return nullptr;
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XRenderQueryExtension(display, &eventBase, &errorBase) || !XShmQueryExtension(display))
-        return nullptr;
-    // Transforms and filters came with RENDER 0.6.
-    int major = 0;
-    int minor = 0;
-    if (XRenderQueryVersion(display, &major, &minor) == 0 || (major == 0 && minor < 6))
-        return nullptr;
+    if (!XShmQueryExtension(display)) return nullptr;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
     Visual* visual = attributes.visual;
@@ -84,63 +218,91 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     if (attributes.depth != 24 || !direct || visual->red_mask != 0xFF0000 ||
         visual->green_mask != 0x00FF00 || visual->blue_mask != 0x0000FF)
         return nullptr;
-    XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
-    if (format == nullptr) return nullptr;
+    // The pictures are put as they lie: four bytes a pixel, rows back to back.
+    {
+        XShmSegmentInfo unused{};
+        XImage* image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &unused,
+                                        platform::Picture::MaxWidth, platform::Picture::MaxHeight);
+        if (image == nullptr) return nullptr;
+        const bool laidOut = image->bits_per_pixel == 32 &&
+                             image->bytes_per_line == platform::Picture::MaxWidth * 4 &&
+                             image->byte_order == LSBFirst;
+        XDestroyImage(image);
+        if (!laidOut) return nullptr;
+    }
+    // Transforms and filters came with RENDER 0.6.
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    XRenderPictFormat* format = nullptr;
+    if (XRenderQueryExtension(display, &eventBase, &errorBase) &&
+        XRenderQueryVersion(display, &major, &minor) != 0 && (major > 0 || minor >= 6))
+        format = XRenderFindVisualFormat(display, visual);
 
     std::unique_ptr<X11Picture> self(new X11Picture);
     self->x_ = std::make_unique<Resources>();
     Resources& x = *self->x_;
     x.display = display;
     x.connection = XGetXCBConnection(display);
-    constexpr int Width = platform::Picture::MaxWidth;
-    constexpr int Height = platform::Picture::MaxHeight;
-    // The pictures are put as they lie: four bytes a pixel, rows back to back.
-    XImage* image =
-        XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &x.segment, Width, Height);
-    if (image == nullptr) return nullptr;
-    const bool laidOut = image->bits_per_pixel == 32 && image->bytes_per_line == Width * 4 &&
-                         image->byte_order == LSBFirst;
-    XDestroyImage(image);
-    if (!laidOut) return nullptr;
-    x.segment.shmid = shmget(IPC_PRIVATE, 2 * sizeof(platform::Picture), IPC_CREAT | 0600);
-    if (x.segment.shmid < 0) return nullptr;
-    x.segment.shmaddr = static_cast<char*>(shmat(x.segment.shmid, nullptr, 0));
-    if (x.segment.shmaddr == reinterpret_cast<char*>(-1)) {
-        shmctl(x.segment.shmid, IPC_RMID, nullptr);
-        return nullptr;
-    }
-    x.pictures = reinterpret_cast<platform::Picture*>(x.segment.shmaddr);
+    x.window = window;
+    if (!x.pictureMemory.attach(display, 2 * sizeof(platform::Picture))) return nullptr;
+    x.pictures = reinterpret_cast<platform::Picture*>(x.pictureMemory.info.shmaddr);
     new (&x.pictures[0]) platform::Picture;
     new (&x.pictures[1]) platform::Picture;
-    x.segment.readOnly = False;
 
-    XSync(display, False);
     refused = false;
     auto* previous = XSetErrorHandler(noteRefusal);
-    x.attached = XShmAttach(display, &x.segment) != 0;
-    XSync(display, False);
-    // Freed once both sides have let go of it, whatever happens to either.
-    shmctl(x.segment.shmid, IPC_RMID, nullptr);
-    if (x.attached && !refused) {
-        x.pixmap = XCreatePixmap(display, window, Width, Height, 24);
-        XGCValues values{};
-        values.graphics_exposures = False;
-        x.gc = XCreateGC(display, x.pixmap, GCGraphicsExposures, &values);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    values.foreground = 0; // the borders' black
+    x.gc = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
+    if (format != nullptr) {
+        x.format = format;
+        x.pixmap = XCreatePixmap(display, window, platform::Picture::MaxWidth,
+                                 platform::Picture::MaxHeight, 24);
         x.source = XRenderCreatePicture(display, x.pixmap, format, 0, nullptr);
         x.target = XRenderCreatePicture(display, window, format, 0, nullptr);
         XRenderSetPictureFilter(display, x.source, FilterNearest, nullptr, 0);
-        XSync(display, False);
     }
+    XSync(display, False);
     XSetErrorHandler(previous);
-    if (!x.attached || refused) {
-        // A display on another machine has the extension but not our memory.
-        x.attached = x.attached && !refused;
-        return nullptr;
+    if (refused) return nullptr;
+
+    const char* asked = std::getenv("VELLORUM_X11_ENLARGE");
+    const std::string wanted = asked != nullptr ? asked : "";
+    int dri3[3] = {};
+    if (format == nullptr) {
+        x.enlarger = Enlarger::Host;
+        x.choice = "by the host: the X server has no RENDER 0.6";
+    } else if (wanted == "host" || wanted == "server") {
+        x.enlarger = wanted == "host" ? Enlarger::Host : Enlarger::Server;
+        x.choice = std::string(wanted == "host" ? "by the host" : "by the X server (RENDER)") +
+                   ", as VELLORUM_X11_ENLARGE asks";
+    } else if (XQueryExtension(display, "DRI3", &dri3[0], &dri3[1], &dri3[2])) {
+        // A server that hands buffers to clients' GPUs draws on one itself.
+        x.enlarger = Enlarger::Server;
+        x.choice = "by the X server (RENDER): it has DRI3, a GPU to enlarge on";
+    } else {
+        x.enlarger = Enlarger::Host;
+        x.choice = "by the host: the X server has no DRI3, and RENDER would enlarge on its CPU";
+    }
+    // The image as large as the window is now; a larger window makes it anew.
+    const size_t windowPixels = static_cast<size_t>(std::max(attributes.width, 1)) *
+                                static_cast<size_t>(std::max(attributes.height, 1));
+    if (x.enlarger == Enlarger::Host && !x.haveImage(windowPixels)) {
+        if (format == nullptr) return nullptr;
+        x.enlarger = Enlarger::Server;
+        x.choice = "by the X server (RENDER): no shared memory for the host's enlargement";
     }
     return self;
 }
 
 X11Picture::~X11Picture() = default;
+
+const std::string& X11Picture::choice() const {
+    return x_->choice;
+}
 
 platform::Picture& X11Picture::picture(int which) {
     return x_->pictures[which & 1];
@@ -153,10 +315,9 @@ bool X11Picture::takes(int pictureWidth, int pictureHeight, const Rect& fit) {
            fit.height % pictureHeight == 0;
 }
 
-void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
+bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
                       bool whole, int windowWidth, int windowHeight) {
     Resources& x = *x_;
-    const int width = shown.width;
     const int height = shown.height;
     if (whole) {
         firstRow = 0;
@@ -164,40 +325,17 @@ void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
     }
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, height - 1);
-    if (firstRow > lastRow) return;
-    const int rows = lastRow - firstRow + 1;
-    // The picture's rows lie back to back in the shared memory.
-    const auto offset =
-        static_cast<uint32_t>(reinterpret_cast<const char*>(shown.pixels) - x.segment.shmaddr);
-    xcb_shm_put_image(x.connection, static_cast<xcb_drawable_t>(x.pixmap),
-                      static_cast<xcb_gcontext_t>(XGContextFromGC(x.gc)),
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
-                      static_cast<uint16_t>(firstRow), static_cast<uint16_t>(width),
-                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(firstRow), 24,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, static_cast<xcb_shm_seg_t>(x.segment.shmseg),
-                      offset);
-
-    const int factorX = fit.width / width;
-    const int factorY = fit.height / height;
-    const auto source = static_cast<xcb_render_picture_t>(x.source);
-    const auto target = static_cast<xcb_render_picture_t>(x.target);
-    if (factorX != x.factorX || factorY != x.factorY) {
-        // Each target pixel from the source pixel under its centre.
-        const xcb_render_transform_t shrink = {XDoubleToFixed(1.0 / factorX),
-                                               0,
-                                               0,
-                                               0,
-                                               XDoubleToFixed(1.0 / factorY),
-                                               0,
-                                               0,
-                                               0,
-                                               XDoubleToFixed(1.0)};
-        xcb_render_set_picture_transform(x.connection, source, shrink);
-        x.factorX = factorX;
-        x.factorY = factorY;
+    if (firstRow > lastRow) return true;
+    x.takeAnswers();
+    if (x.enlarger == Enlarger::Host && !x.haveImage(static_cast<size_t>(fit.width) * fit.height)) {
+        if (x.format == nullptr) return false;
+        x.enlarger = Enlarger::Server; // what the server can still do
+        x.choice += "; then by the X server: no shared memory for a larger window";
+        whole = true;
+        firstRow = 0;
+        lastRow = height - 1;
     }
     if (whole) {
-        const xcb_render_color_t black{0, 0, 0, 0xFFFF};
         const xcb_rectangle_t borders[4] = {
             {0, 0, static_cast<uint16_t>(windowWidth), static_cast<uint16_t>(fit.y)},
             {0, static_cast<int16_t>(fit.y + fit.height), static_cast<uint16_t>(windowWidth),
@@ -207,24 +345,46 @@ void X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
             {static_cast<int16_t>(fit.x + fit.width), static_cast<int16_t>(fit.y),
              static_cast<uint16_t>(std::max(windowWidth - fit.x - fit.width, 0)),
              static_cast<uint16_t>(fit.height)}};
-        xcb_render_fill_rectangles(x.connection, XCB_RENDER_PICT_OP_SRC, target, black, 4, borders);
+        xcb_poly_fill_rectangle(x.connection, static_cast<xcb_drawable_t>(x.window),
+                                static_cast<xcb_gcontext_t>(XGContextFromGC(x.gc)), 4, borders);
     }
-    xcb_render_composite(x.connection, XCB_RENDER_PICT_OP_SRC, source, XCB_RENDER_PICTURE_NONE,
-                         target, 0, static_cast<int16_t>(firstRow * factorY), 0, 0,
-                         static_cast<int16_t>(fit.x),
-                         static_cast<int16_t>(fit.y + firstRow * factorY),
-                         static_cast<uint16_t>(fit.width), static_cast<uint16_t>(rows * factorY));
+    if (x.enlarger == Enlarger::Host) {
+        x.waitUntilRead(ReadsImage);
+        const Scaler::Rows rows =
+            x.scaler.scale(shown.pixels, shown.width, height, x.image, fit.width, fit.width,
+                           fit.height, firstRow, lastRow);
+        if (rows.end > rows.first)
+            x.putImage(static_cast<xcb_drawable_t>(x.window), fit.width, fit.height, rows.first,
+                       rows.end, fit.x, fit.y);
+        x.answerAfter(ReadsImage);
+    } else {
+        const int rows = lastRow - firstRow + 1;
+        x.putPicture(shown, firstRow, rows);
+        const int factorY = fit.height / height;
+        x.setFactors(fit.width / shown.width, factorY);
+        xcb_render_composite(
+            x.connection, XCB_RENDER_PICT_OP_SRC, static_cast<xcb_render_picture_t>(x.source),
+            XCB_RENDER_PICTURE_NONE, static_cast<xcb_render_picture_t>(x.target), 0,
+            static_cast<int16_t>(firstRow * factorY), 0, 0, static_cast<int16_t>(fit.x),
+            static_cast<int16_t>(fit.y + firstRow * factorY), static_cast<uint16_t>(fit.width),
+            static_cast<uint16_t>(rows * factorY));
+        x.answerAfter(x.readsPicture(shown));
+    }
     xcb_flush(x.connection);
-    x.unread[&shown == &x.pictures[0] ? 0 : 1] = true;
+    return true;
 }
 
 void X11Picture::beforeWriting(const platform::Picture& picture) {
     Resources& x = *x_;
-    const int which = &picture == &x.pictures[0] ? 0 : 1;
-    if (!x.unread[which]) return;
-    // Any reply comes after the server has done with the requests before it.
-    std::free(xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr));
-    x.unread[0] = x.unread[1] = false;
+    x.waitUntilRead(x.readsPicture(picture));
+}
+
+bool X11Picture::awaitsAnswers() const {
+    return !x_->unanswered.empty();
+}
+
+void X11Picture::collectAnswers() {
+    x_->takeAnswers();
 }
 
 } // namespace host
@@ -250,9 +410,22 @@ bool X11Picture::takes(int, int, const Rect&) {
     return false;
 }
 
-void X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {}
+bool X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {
+    return false;
+}
+
+const std::string& X11Picture::choice() const {
+    static const std::string none;
+    return none;
+}
 
 void X11Picture::beforeWriting(const platform::Picture&) {}
+
+bool X11Picture::awaitsAnswers() const {
+    return false;
+}
+
+void X11Picture::collectAnswers() {}
 
 } // namespace host
 

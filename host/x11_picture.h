@@ -1,24 +1,38 @@
-// The picture shown through the X server's RENDER extension: the machine's
-// picture is scanned out into memory shared with the server, which takes it
-// at its own size and enlarges it into the window. Only whole factors are taken (pixels
-// repeated exactly); everything else stays with the window host's own scaler.
+// The picture shown through X11 shared memory, enlarged into the window by
+// whichever side costs less, the process and the server together: the X
+// server through RENDER (the machine's picture handed over at its own
+// size), or the host's own scaler into a window-sized image that the server
+// only copies. Where no GPU backs the server, RENDER's enlarging runs on the
+// server's CPU and costs it more than the copy and the host's repeating of
+// the pixels together; on one that hands it to a GPU it costs next to
+// nothing. Only whole factors are taken (pixels repeated exactly);
+// everything else stays with the window host's own window surface.
 #pragma once
 #include "host/scaler.h"
 #include "platform/machine.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace host {
 
 class X11Picture {
   public:
-    // Null when the display lacks what this needs (RENDER, MIT-SHM usable
-    // from this machine, a 24-bit true-colour window).
+    enum class Enlarger { Server, Host };
+
+    // Null when the display lacks what this needs (MIT-SHM usable from this
+    // machine, a 24-bit true-colour window). The server enlarges where it
+    // has a GPU to do it on (DRI3 tells), the host everywhere else. Tests set
+    // VELLORUM_X11_ENLARGE to "host" or "server" to take that side whatever
+    // the server (the server's only where it has RENDER 0.6).
     static std::unique_ptr<X11Picture> open(void* display, unsigned long window);
     ~X11Picture();
     X11Picture(const X11Picture&) = delete;
     X11Picture& operator=(const X11Picture&) = delete;
+
+    // Which side enlarges and why, for --stats.
+    const std::string& choice() const;
 
     // The two pictures the machine is scanned out into, in the shared memory.
     platform::Picture& picture(int which);
@@ -28,16 +42,24 @@ class X11Picture {
 
     // Shows rows firstRow..lastRow of `shown` (one of the two pictures)
     // enlarged into `fit`; `whole` shows every row and blackens the rest of
-    // a window of windowWidth x windowHeight. The server reads the picture
-    // later: see beforeWriting.
-    void show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
+    // a window of windowWidth x windowHeight. Nothing waits for the server:
+    // it answers a request sent along with the frame's, and the answer is
+    // taken when a picture or image it may still read is written again.
+    // False when nothing could be shown (no memory for a larger image, and
+    // no RENDER to fall back on): the caller draws it another way.
+    bool show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
               bool whole, int windowWidth, int windowHeight);
 
-    // Before one of the two pictures is scanned into again: waits until the
-    // server has read what was shown from it. The pictures take turns, so
-    // one wait covers the other picture's last showing too, and only every
-    // other picture waits.
+    // Before one of the two pictures is scanned into again: makes sure the
+    // server has read what was shown from it (its answer has long come by
+    // the next retrace, so this hardly ever waits).
     void beforeWriting(const platform::Picture& picture);
+
+    // Whether the server has yet to answer a request sent with a frame.
+    bool awaitsAnswers() const;
+    // Takes the answers that have come (read from the connection by Xlib
+    // or by this), without waiting for more.
+    void collectAnswers();
 
   private:
     X11Picture() = default;

@@ -31,11 +31,11 @@ for group in "$@"; do
     # the manual pages, install tree and recorder tests.
     test)  pkgs+=(libgtest-dev xvfb xdotool imagemagick
                   man-db groff-base ffmpeg desktop-file-utils) ;;
-    # Google Benchmark; Xvfb and xdotool for the window figures; GNU time
-    # and python3 for the memory figures; dpkg-dev and lintian for the
-    # package's; and Debian's Plasma wallpapers, 93 MB of photographs, for
-    # vlt's quality.
-    bench) pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick valgrind
+    # Google Benchmark; Xvfb and xdotool for the window figures, and DOSBox
+    # to hold them to; GNU time and python3 for the memory figures; dpkg-dev
+    # and lintian for the package's; and Debian's Plasma wallpapers, 93 MB
+    # of photographs, for vlt's quality.
+    bench) pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick valgrind dosbox
                   time python3 dpkg-dev lintian man-db plasma-workspace-wallpapers) ;;
     fuzz)  pkgs+=(clang libclang-rt-14-dev) ;;
     check) pkgs+=(clang clang-format shellcheck) ;;

@@ -296,21 +296,27 @@ TEST(Scaler, BetweenWholeScalesEveryPixelKeepsItsWidth) {
     }
 }
 
+// Both ways of storing the rows: past the cache (the window surface) and
+// through it, each row made in place (the X server's shared memory).
+constexpr Scaler::Stores BothStores[] = {Scaler::Stores::Streamed, Scaler::Stores::Cached};
+
 TEST(Scaler, WholeScalesRepeatPixelsExactly) {
     const int w = 5, h = 3;
     std::vector<uint32_t> source(w * h);
     for (int i = 0; i < w * h; ++i)
         source[i] = 0x010203u * (i + 1);
-    for (int factor : {1, 2, 3, 4}) {
-        const int pitch = w * factor + 7; // rows of the target are wider than the picture
-        std::vector<uint32_t> target(static_cast<size_t>(pitch) * h * factor, 0xDEADBEEF);
-        Scaler scaler;
-        scaler.scale(source.data(), w, h, target.data(), pitch, w * factor, h * factor);
-        for (int y = 0; y < h * factor; ++y) {
-            for (int x = 0; x < w * factor; ++x)
-                ASSERT_EQ(target[y * pitch + x], source[(y / factor) * w + x / factor])
-                    << factor << " " << x << "," << y;
-            EXPECT_EQ(target[y * pitch + w * factor], 0xDEADBEEF); // nothing past the row
+    for (Scaler::Stores stores : BothStores) {
+        for (int factor : {1, 2, 3, 4}) {
+            const int pitch = w * factor + 7; // rows of the target are wider than the picture
+            std::vector<uint32_t> target(static_cast<size_t>(pitch) * h * factor, 0xDEADBEEF);
+            Scaler scaler(stores);
+            scaler.scale(source.data(), w, h, target.data(), pitch, w * factor, h * factor);
+            for (int y = 0; y < h * factor; ++y) {
+                for (int x = 0; x < w * factor; ++x)
+                    ASSERT_EQ(target[y * pitch + x], source[(y / factor) * w + x / factor])
+                        << factor << " " << x << "," << y;
+                EXPECT_EQ(target[y * pitch + w * factor], 0xDEADBEEF); // nothing past the row
+            }
         }
     }
 }
@@ -350,11 +356,17 @@ TEST(Scaler, ARangeOfRowsWritesOnlyTheRowsMadeFromThem) {
     std::vector<uint32_t> source(w * h);
     for (int i = 0; i < w * h; ++i)
         source[i] = static_cast<uint32_t>(0x010203 * (i + 1));
-    for (const Case c : {Case{16, 24, 2, 3}, Case{10, 15, 1, 4}, Case{16, 24, 5, 5}}) {
+    for (const auto& [c, stores] : {std::pair{Case{16, 24, 2, 3}, Scaler::Stores::Streamed},
+                                    std::pair{Case{10, 15, 1, 4}, Scaler::Stores::Streamed},
+                                    std::pair{Case{16, 24, 5, 5}, Scaler::Stores::Streamed},
+                                    std::pair{Case{16, 24, 2, 3}, Scaler::Stores::Cached},
+                                    std::pair{Case{10, 15, 1, 4}, Scaler::Stores::Cached},
+                                    std::pair{Case{16, 24, 0, 0}, Scaler::Stores::Cached}}) {
         SCOPED_TRACE(::testing::Message()
-                     << c.outW << "x" << c.outH << " rows " << c.first << ".." << c.last);
+                     << c.outW << "x" << c.outH << " rows " << c.first << ".." << c.last
+                     << (stores == Scaler::Stores::Cached ? " cached" : ""));
         std::vector<uint32_t> full(c.outW * c.outH), part(c.outW * c.outH, 0xABCDEF);
-        Scaler scaler;
+        Scaler scaler(stores);
         scaler.scale(source.data(), w, h, full.data(), c.outW, c.outW, c.outH);
         const Scaler::Rows rows =
             scaler.scale(source.data(), w, h, part.data(), c.outW, c.outW, c.outH, c.first, c.last);

@@ -136,6 +136,33 @@ if start_window window2x "$probe" --scale 2 --no-sound; then
     [ ! -s "$work/window2x.err" ] || fail "window2x: SIGTERM was not quiet: $(cat "$work/window2x.err")"
 fi
 
+# Xvfb draws on the CPU alone (no DRI3): the host enlarges, and --stats says why.
+grep -q "window picture enlarged by the host: the X server has no DRI3" "$work/window1x.err" ||
+    fail "window1x: --stats does not say that the host enlarged the picture, and why"
+
+# Each side forced (VELLORUM_X11_ENLARGE, for tests): the host repeating the
+# pixels into a window-sized image in shared memory that the server copies,
+# and the server enlarging through RENDER. Both show the same picture at 1x
+# and, once the window is made 1280x960 (a larger image for the host), at 2x.
+for enlarger in host server; do
+    name=enlarged-by-$enlarger
+    said="by the host"
+    [ "$enlarger" = server ] && said="by the X server (RENDER)"
+    if start_window "$name" env VELLORUM_X11_ENLARGE=$enlarger "$probe" --scale 1 --no-sound --stats; then
+        xdotool key Down
+        xdotool key shift+2
+        expect_picture "$name-1x" "$work/reference.png" 640x480
+        # Moved first: a screenshot takes only what lies on the 1600x1200 screen.
+        xdotool windowmove "$window" 0 0
+        xdotool windowsize "$window" 1280 960
+        expect_picture "$name-2x" "$work/reference2x.png" 1280x960 40
+        kill -TERM "$pid"
+        wait_exit "$name"
+        grep -q "window picture enlarged $said, as VELLORUM_X11_ENLARGE asks" "$work/$name.err" ||
+            fail "$name: not enlarged $said: $(cat "$work/$name.err")"
+    fi
+done
+
 # The smooth fit at 1280x960 is a whole factor too: the host's own scaler
 # repeats the same pixels as the display server does for the default fit.
 if start_window window2x-smooth "$probe" --scale 2 --no-sound --fit smooth; then
