@@ -34,6 +34,10 @@ work=$(realpath "$work")
 cd "$work" || exit 1 # where F12 saves its pictures
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# SMOKE_PART=1 or 2 runs one half of the cases, each on an X server of its
+# own, so that CTest runs the two at once; unset, every case runs.
+part=${SMOKE_PART:-all}
+in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 . "$here/../../scripts/xvfb.bash"
 xvfb=""
@@ -98,7 +102,7 @@ expect_picture() {
 
 # 1x: keys reach the program, the picture matches; Esc ends the program, the
 # final screen stays until a key, and the exit status is the program's (7).
-if start_window window1x "$probe" --scale 1 --stats; then
+if in_part 1 && start_window window1x "$probe" --scale 1 --stats; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window1x "$work/reference.png" 640x480
@@ -126,7 +130,7 @@ fi
 
 # 2x: whole-scale enlargement repeats each pixel. SIGTERM ends the run with
 # 143 and no message.
-if start_window window2x "$probe" --scale 2 --no-sound; then
+if in_part 1 && start_window window2x "$probe" --scale 2 --no-sound; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window2x "$work/reference2x.png" 1280x960
@@ -137,7 +141,7 @@ if start_window window2x "$probe" --scale 2 --no-sound; then
 fi
 
 # Xvfb draws on the CPU alone (no DRI3): the host enlarges, and --stats says why.
-grep -q "window picture enlarged by the host: the X server has no DRI3" "$work/window1x.err" ||
+! in_part 1 || grep -q "window picture enlarged by the host: the X server has no DRI3" "$work/window1x.err" ||
     fail "window1x: --stats does not say that the host enlarged the picture, and why"
 
 # Each side forced (VELLORUM_X11_ENLARGE, for tests): the host repeating the
@@ -148,7 +152,7 @@ for enlarger in host server; do
     name=enlarged-by-$enlarger
     said="by the host"
     [ "$enlarger" = server ] && said="by the X server (RENDER)"
-    if start_window "$name" env VELLORUM_X11_ENLARGE=$enlarger "$probe" --scale 1 --no-sound --stats; then
+    if in_part 1 && start_window "$name" env VELLORUM_X11_ENLARGE=$enlarger "$probe" --scale 1 --no-sound --stats; then
         xdotool key Down
         xdotool key shift+2
         expect_picture "$name-1x" "$work/reference.png" 640x480
@@ -165,7 +169,7 @@ done
 
 # The smooth fit at 1280x960 is a whole factor too: the host's own scaler
 # repeats the same pixels as the display server does for the default fit.
-if start_window window2x-smooth "$probe" --scale 2 --no-sound --fit smooth; then
+if in_part 1 && start_window window2x-smooth "$probe" --scale 2 --no-sound --fit smooth; then
     xdotool key Down
     xdotool key shift+2
     expect_picture window2x-smooth "$work/reference2x.png" 1280x960
@@ -176,14 +180,14 @@ fi
 # Quitting: the close button while the program runs is the person's way to
 # quit (0), SIGINT is Ctrl+C's 130; neither says anything. Job control keeps
 # SIGINT from being ignored in the background job.
-if [ -n "${CLOSE_WINDOW:-}" ] && start_window closed "$probe" --scale 1 --no-sound; then
+if in_part 2 && [ -n "${CLOSE_WINDOW:-}" ] && start_window closed "$probe" --scale 1 --no-sound; then
     "$CLOSE_WINDOW" "$window"
     wait_exit closed
     [ "$status" -eq 0 ] || fail "closed: exit status $status after the close button, wanted 0"
     [ ! -s "$work/closed.err" ] || fail "closed: not quiet: $(cat "$work/closed.err")"
 fi
 set -m
-if start_window interrupted "$probe" --scale 1 --no-sound; then
+if in_part 2 && start_window interrupted "$probe" --scale 1 --no-sound; then
     kill -INT "$pid"
     wait_exit interrupted
     [ "$status" -eq 130 ] || fail "interrupted: exit status $status after SIGINT, wanted 130"
@@ -193,7 +197,7 @@ set +m
 
 # With no sound card (ALSA finds none here) the host says so in one line of
 # its own; ALSA's own complaints stay off the terminal.
-if start_window nosound env SDL_AUDIODRIVER=alsa "$probe" --scale 1; then
+if in_part 2 && start_window nosound env SDL_AUDIODRIVER=alsa "$probe" --scale 1; then
     kill -TERM "$pid"
     wait_exit nosound
     ! grep -q "ALSA lib" "$work/nosound.err" || fail "nosound: ALSA's own lines reached standard error"
@@ -203,7 +207,7 @@ fi
 # Pause: keys typed while paused are dropped, and after Pause again the
 # program goes on from where it stood (only Shift+2's band shows).
 "$probe" --headless --keys "Shift+2 shot:reference-paused" --shots "$work" >/dev/null 2>&1
-if start_window paused "$probe" --scale 1 --no-sound; then
+if in_part 2 && start_window paused "$probe" --scale 1 --no-sound; then
     xdotool key Pause
     sleep 0.3
     xdotool key Down
@@ -224,7 +228,7 @@ grep -q -- "--headless" "$work/nodisplay.err" || fail "no display: no hint at --
 # The real program: Enter at the prompt (no music), Down in the menu; Esc
 # fades out to the credits, which stay in the window until a key and go to
 # standard output too; the exit status is the program's (0).
-if [ -n "$vellorum" ]; then
+if in_part 2 && [ -n "$vellorum" ]; then
     "$vellorum" --headless -C "$sample" --keys "Enter wait:200 shot:menu0 Down shot:menu" --shots "$work" \
         >/dev/null 2>"$work/menu-headless.err"
     status=$?
@@ -275,7 +279,7 @@ if [ -n "$vellorum" ]; then
 fi
 
 # A report built from a folder of one's own carries its title in its data.
-if [ -n "$vellorum" ] && [ -n "$vlt" ]; then
+if in_part 2 && [ -n "$vellorum" ] && [ -n "$vlt" ]; then
     mkdir -p "$work/own/photos" "$work/own-run"
     convert -size 64x40 gradient:navy-orange "$work/own/photos/dunes.png"
     printf 'title | Dunes at Dusk\n' >"$work/own/index.txt"
