@@ -100,13 +100,16 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $$(ls -t $(BUILD)/vellorum_*.deb | head -n1)
 
-# The page in build/web: html, script, wasm, the sample report and module.
-# The native build comes first: its tools generate the data set.
+# The web player in build/web: the page and the program, with the sample
+# report and module published by vlt web as any report is. The native build
+# comes first: its tools generate the data set, and vlt publishes.
 web: build
 	@bash scripts/install-deps.sh web
 	$(EMENV) emcmake $(CMAKE) -S host/web -B $(WEBBUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBOUT) >/dev/null
+	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBBUILD)/player >/dev/null
 	$(EMENV) $(CMAKE) --build $(WEBBUILD) -j $(JOBS)
+	$(BUILD)/tools/vlt/vlt web -q $(BUILD)/sample/report.vlt $(BUILD)/sample/amu-liz.mod \
+	  --player $(WEBBUILD)/player -o $(WEBOUT)
 
 # The page on http://localhost:$(PORT)/ for a person to try.
 serve: web

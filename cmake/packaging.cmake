@@ -23,6 +23,12 @@ if(TARGET host_lib)
     VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
     VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
 endif()
+# The same for vlt web, which finds the installed web player there.
+if(TARGET vlt)
+  target_compile_definitions(vlt PRIVATE
+    VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
+    VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
+endif()
 
 # The programs install themselves (host/ and tools/vlt/). Check that they do,
 # so that a package without them is not built quietly.
