@@ -4,7 +4,10 @@
 
 #include <emscripten.h>
 
+#include "dataset/data.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -64,6 +67,20 @@ EM_ASYNC_JS(double, sleepUntilOrKey, (double when), {
         Module.page.tick = wake;
     });
 });
+// The files of a report published on the web arrive as the program reads
+// them (page.js): whether these bytes of the file are in place, and waiting
+// until they are. Neither is ever asked of a file the page holds whole.
+EM_JS(int, pageFileReady, (const char* path, double offset, double count), {
+    return Module.page.fileReady(UTF8ToString(path), offset, count) ? 1 : 0;
+});
+EM_ASYNC_JS(void, pageFileWait, (const char* path, double offset, double count), {
+    await Module.page.fileWait(UTF8ToString(path), offset, count);
+});
+// Bytes the program is likely to read next: fetched once nothing it waits
+// for is on its way.
+EM_JS(void, pageFileSoon, (const char* path, double offset, double count), {
+    Module.page.fileSoon(UTF8ToString(path), offset, count);
+});
 // clang-format on
 
 namespace host {
@@ -98,6 +115,17 @@ constexpr double IdleWakeMs = 50.0;
 // costs the browser its audio thread even when it plays zeros); the first
 // sound after it resumes the output.
 constexpr uint64_t QuietAfterFrames = 22050;
+// While a slide show's photo is revealed, the ones after it in its list are
+// fetched, so that the next key finds them in place.
+constexpr int PhotosAhead = 2;
+
+bool sameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
 
 } // namespace
 
@@ -105,8 +133,9 @@ const WebStats& webStats() {
     return stats;
 }
 
-WebHost::WebHost(const KeyScript& script)
-    : script_(script), scripted_(!script.empty()), picture_(std::make_unique<platform::Picture>()),
+WebHost::WebHost(const KeyScript& script, const char* photoFile)
+    : script_(script), scripted_(!script.empty()), photoFile_(photoFile),
+      picture_(std::make_unique<platform::Picture>()),
       rgba_(platform::Picture::MaxWidth * platform::Picture::MaxHeight) {
     stats = WebStats{};
     keysQueued = 0;
@@ -162,6 +191,15 @@ void WebHost::present(platform::Machine& machine, bool force) {
         origin_ = pageClock() - static_cast<double>(machine.timePicoseconds()) / 1e9 - PhaseMs;
     }
     unchangedFrames_ = 0;
+    if (changedThisTurn_ > 0) {
+        // One picture a browser turn: a second would replace the first before
+        // the browser drew it. The machine waits for the next animation
+        // frame and keeps to the browser's frames from there.
+        endTurn();
+        const double clock = nextAnimationFrame();
+        turnStart_ = emscripten_get_now();
+        origin_ = clock - static_cast<double>(machine.timePicoseconds()) / 1e9 - PhaseMs;
+    }
     machine.scanout(*picture_);
     const platform::Picture& picture = *picture_;
     const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
@@ -256,6 +294,29 @@ void WebHost::flushConsole() {
 
 void WebHost::onDiagnostic(const char* line) {
     pageMessage("error", line);
+}
+
+void WebHost::onFileRead(const char* path, uint64_t offset, size_t count) {
+    const double at = static_cast<double>(offset);
+    if (!pageFileReady(path, at, static_cast<double>(count))) {
+        pageFileWait(path, at, static_cast<double>(count));
+        // Waiting is not the machine's work: the turn starts afresh.
+        turnStart_ = emscripten_get_now();
+    }
+    const char* slash = std::strrchr(path, '/');
+    if (!sameName(slash ? slash + 1 : path, photoFile_) || offset % data::PhotoRecordBytes != 0)
+        return;
+    // A record's first read: the photos that follow it in the lists that
+    // show it come next.
+    const unsigned photo = static_cast<unsigned>(offset / data::PhotoRecordBytes) + 1;
+    const uint8_t* lists = data::PhotoLists;
+    const uint8_t* end = lists + data::PhotoListCapacity;
+    for (const uint8_t* p = lists; p < end && *p != 0; ++p) {
+        if (*p != photo) continue;
+        for (int ahead = 1; ahead <= PhotosAhead && p + ahead < end && p[ahead] != 0xFF; ++ahead)
+            pageFileSoon(path, static_cast<double>(p[ahead] - 1) * data::PhotoRecordBytes,
+                         data::PhotoRecordBytes);
+    }
 }
 
 } // namespace host

@@ -31,13 +31,15 @@ struct WebStats {
 
 class WebHost : public platform::Host {
   public:
-    explicit WebHost(const KeyScript& script);
+    // `photoFile`: the name the program opens its photos by.
+    WebHost(const KeyScript& script, const char* photoFile);
     ~WebHost() override;
 
     void onRetrace(platform::Machine& machine, uint64_t frame) override;
     void onKeyWanted(platform::Machine& machine) override;
     void onConsoleOutput(const uint8_t* text, size_t count) override;
     void onDiagnostic(const char* line) override;
+    void onFileRead(const char* path, uint64_t offset, size_t count) override;
 
     // What the console transcript still holds, at the end of the run.
     void flushConsole();
@@ -53,6 +55,7 @@ class WebHost : public platform::Host {
     ScriptPlayer script_;
     bool scripted_ = false;
     bool toldScriptEnded_ = false;
+    const char* photoFile_;
     std::unique_ptr<platform::Picture> picture_;
     std::vector<uint32_t> rgba_;
     bool shownOnce_ = false;

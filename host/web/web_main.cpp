@@ -124,7 +124,7 @@ int main() {
             continue;
         }
         pageReport(report.title.c_str(), "");
-        host::WebHost webHost(script);
+        host::WebHost webHost(script, programPhotoFile);
         platform::MachineConfig config;
         config.currentDirectory = pendingDirectory;
         config.programBytes = programImageBytes;

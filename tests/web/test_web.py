@@ -116,6 +116,10 @@ class Page(unittest.TestCase):
         self.browser.wait_for("window.vellorum && vellorum.ready", 20)
         self.browser.evaluate("window.canvasSize = () => { const c = document.getElementById('screen');"
                               " return c.width + 'x' + c.height; }")
+        # The picture on show: the canvas itself at whole factors, else its sharp fit.
+        self.browser.evaluate("window.shownSize = () => { const c = [...document.querySelectorAll("
+                              "'#stage canvas')].find(c => !c.hidden); const r = "
+                              "c.getBoundingClientRect(); return [r.width, r.height]; }")
 
     @contextlib.contextmanager
     def page_script(self, source):
@@ -324,9 +328,7 @@ class Page(unittest.TestCase):
                     # The resize event comes with the next rendering steps.
                     self.browser.evaluate("new Promise(r => requestAnimationFrame("
                                           "() => requestAnimationFrame(r)))")
-                    shown = self.browser.evaluate(
-                        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                        " return [r.width, r.height]; })()")
+                    shown = self.browser.evaluate("shownSize()")
                     if device_width is not None:
                         self.assertEqual(shown[0] * ratio, device_width)
                     else:
@@ -408,7 +410,7 @@ class Page(unittest.TestCase):
         # The same script over the folder the page made, and headless over ours:
         # the report's own menu, then one of its slide shows.
         script = "Enter wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own"
-        self.browser.evaluate("vellorum.shots = {}; vellorum.start('/report-1', '%s')" % script)
+        self.browser.evaluate("vellorum.shots = {}; vellorum.start(vellorum.folder(), '%s')" % script)
         page = self.page_shots(["menu", "own"])
         headless = headless_shots(script, folder)
         self.assertSamePictures(page, headless)
@@ -425,14 +427,15 @@ class Page(unittest.TestCase):
             f.write("hello")
         damaged_folder = os.path.join(self.scratch, "damaged")
         os.makedirs(damaged_folder, exist_ok=True)
-        damaged = own_report(damaged_folder, "Damaged")
+        damaged = os.path.join(damaged_folder, "damaged.vlt")
+        os.rename(own_report(damaged_folder, "Damaged"), damaged)
         with open(damaged, "r+b") as f:
             f.seek(-10, os.SEEK_END)
             byte = f.read(1)
             f.seek(-10, os.SEEK_END)
             f.write(bytes([byte[0] ^ 0xFF]))
         cases = [
-            ([damaged], "cannot be shown: "),
+            ([damaged], "damaged.vlt is not a report the program can show: data chunk at byte"),
             ([cut], "cut.vlt is not a report"),
             ([notes], "notes.txt is neither a report"),
             ([os.path.join(SAMPLE, "amu-liz.mod")], "a module alone has no photos"),
@@ -452,9 +455,9 @@ class Page(unittest.TestCase):
 
     def test_a_page_missing_a_file_says_which(self):
         cases = [
-            ("vellorum.wasm", "The program could not be loaded (vellorum.wasm: 404"),
-            ("vellorum.js", "The program (vellorum.js) could not be loaded"),
-            ("report.vlt", "The sample report could not be loaded (report.vlt: 404"),
+            ("vellorum.wasm.gz", "The program could not be loaded (vellorum.wasm.gz: 404"),
+            ("vellorum.js.gz", "The program could not be loaded (vellorum.js.gz: 404"),
+            ("report.json", "The report could not be loaded (report.json: 404"),
         ]
         for missing, words in cases:
             with self.subTest(missing):
