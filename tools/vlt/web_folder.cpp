@@ -125,8 +125,8 @@ std::string previousModule(const fs::path& manifest) {
     if (end == std::string::npos) return "";
     const std::string name = s.substr(start, end - start);
     // Only a plain name in this folder, never a path.
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == ".." || reservedName(name))
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name == "." || name == ".." || reservedName(name))
         return "";
     return name;
 }
@@ -165,7 +165,8 @@ fs::path findPlayer(const std::optional<fs::path>& given) {
         tried.push_back(self.parent_path().parent_path().parent_path() / "web");
 #ifdef VELLORUM_DATADIR_FROM_BINDIR
         // Installed: /usr/bin/vlt and /usr/share/vellorum/web.
-        tried.push_back((self.parent_path() / VELLORUM_DATADIR_FROM_BINDIR / "web").lexically_normal());
+        tried.push_back(
+            (self.parent_path() / VELLORUM_DATADIR_FROM_BINDIR / "web").lexically_normal());
 #endif
     }
 #ifdef VELLORUM_DATADIR
@@ -243,8 +244,9 @@ WebFolder publishWeb(const WebOptions& options) {
     WebFolder folder;
     std::ostringstream list;
     PhotoFileReader reader(options.report);
-    const std::size_t records =
-        chunk.bytes ? std::size_t((reader.size() - chunk.bytes) / RecordSize) : reader.recordCount();
+    const std::size_t records = chunk.bytes
+                                    ? std::size_t((reader.size() - chunk.bytes) / RecordSize)
+                                    : reader.recordCount();
     auto piece = [&](const std::string& stem, std::uintmax_t offset, std::size_t size) {
         const std::vector<std::uint8_t> bytes = reader.readAt(offset, size);
         const std::vector<std::uint8_t> packed = gzip(bytes);
@@ -253,9 +255,10 @@ WebFolder publishWeb(const WebOptions& options) {
         const std::string name = stem + "-" + hex8(dataset::crc32(bytes)) + ".gz";
         writeOutput(fresh / name, packed);
         folder.packedBytes += packed.size();
-        list << (list.tellp() > 0 ? ",\n" : "") << "      {\"file\": "
-             << json(std::string(PieceFolder) + "/" + name) << ", \"offset\": " << offset
-             << ", \"bytes\": " << size << ", \"packed\": " << packed.size() << "}";
+        list << (list.tellp() > 0 ? ",\n" : "")
+             << "      {\"file\": " << json(std::string(PieceFolder) + "/" + name)
+             << ", \"offset\": " << offset << ", \"bytes\": " << size
+             << ", \"packed\": " << packed.size() << "}";
     };
     const int digits = records >= 1000 ? 4 : 3;
     for (std::size_t n = 1; n <= records; ++n) {
@@ -305,8 +308,8 @@ WebFolder publishWeb(const WebOptions& options) {
     cleanup.path.clear();
     ::chmod(pieces.c_str(), 0755);
     const std::string text = manifest.str();
-    writeOutput(out / Manifest, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                          text.size()));
+    writeOutput(out / Manifest,
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!oldModule.empty() && oldModule != moduleName) fs::remove(out / oldModule, e);
     return folder;
 }
