@@ -131,6 +131,23 @@ class Page(unittest.TestCase):
             self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
                               {"identifier": script["identifier"]})
 
+    def settle(self, quiet=0.6, timeout=20):
+        """Waits until the picture has stood still for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        shown, since = None, time.monotonic()
+        while time.monotonic() < deadline:
+            now = self.browser.evaluate("vellorum.stats() && vellorum.stats().picturesShown")
+            if now != shown:
+                shown, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+            time.sleep(0.05)
+        raise TimeoutError("the picture never stood still")
+
+    def canvas_picture(self):
+        return png.decode_data_url(self.browser.evaluate(
+            "document.getElementById('screen').toDataURL('image/png')"))
+
     def status(self):
         return self.browser.evaluate(
             "({text: document.getElementById('status').textContent,"
@@ -446,6 +463,201 @@ class Page(unittest.TestCase):
                 self.pick(*files)
                 self.browser.wait_for("document.getElementById('status').className === 'error'", 10)
                 self.assertIn(words, self.status()["text"])
+
+    def publish(self, name, report, module):
+        """`vlt web` of a report into a folder of the scratch space."""
+        site = os.path.join(self.scratch, name)
+        run = subprocess.run([VLT, "web", report, module, "-o", site], capture_output=True,
+                             text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return site
+
+    def test_a_report_published_by_vlt_web_is_shown_from_any_static_server(self):
+        folder = os.path.join(self.scratch, "published")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "Harbour Lights 1996")
+        tune = os.path.join(self.scratch, "harbour tune.mod")
+        shutil.copy(os.path.join(SAMPLE, "amu-liz.mod"), tune)
+        site = self.publish("published-site", report, tune)
+        self.assertTrue(os.path.exists(os.path.join(site, "harbour tune.mod")))
+        script = ("2 wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own "
+                  "Equals wait:80 shot:next")
+        headless = headless_shots(script, folder)
+        for compressing in (False, True):
+            with self.subTest(compressing=compressing):
+                server = Server(site, compressing=compressing)
+                try:
+                    self.browser.navigate("about:blank")
+                    self.browser.events.clear()
+                    self.browser.navigate(server.url("index.html?keys=" + urllib.parse.quote(script)))
+                    page = self.page_shots(["menu", "own", "next"])
+                    self.assertSamePictures(page, headless)
+                    self.browser.wait_for("document.title.includes('Harbour Lights 1996')")
+                    # The music came from the module under its own name.
+                    self.browser.wait_for("vellorum.fetched.includes('harbour%20tune.mod')", 10)
+                    self.assertEqual(self.browser.console_errors(), [])
+                    if compressing:
+                        self.assertGreater(server.compressed, 0)
+                finally:
+                    server.close()
+
+    def test_on_a_slow_network_the_program_starts_before_the_report_and_fetches_photos_when_read(self):
+        script = ("Enter wait:45 Down Down Down Down Down Down Down Enter wait:80 shot:slides "
+                  "Equals wait:80 shot:next")
+        self.browser.throttle(1.6, 150)
+        try:
+            self.open("?keys=" + urllib.parse.quote(script))
+            self.browser.wait_for("vellorum.firstPicture > 0", 30)
+            at_first_picture = self.browser.evaluate("vellorum.fetched.slice()")
+            page = self.page_shots(["slides", "next"], timeout=90)
+        finally:
+            self.browser.throttle(None, 0)
+        # The whole report is 73 photos: none of them was there for the start.
+        self.assertEqual([u for u in at_first_picture if u.startswith("report/")], [])
+        # The slide show's first two photos, and at most the two after them
+        # fetched ahead while they were revealed.
+        requested = [e["params"]["request"]["url"] for e in self.browser.events
+                     if e["method"] == "Network.requestWillBeSent"]
+        photos = [u for u in requested if "/report/" in u]
+        self.assertGreaterEqual(len(photos), 2, requested)
+        self.assertLessEqual(len(photos), 4, requested)
+        self.assertEqual(len(photos), len(set(photos)), "a photo was fetched twice")
+        self.assertSamePictures(page, headless_shots(script, SAMPLE))
+        self.assertEqual(self.browser.console_errors(), [])
+
+    def tap(self, selector):
+        x, y = self.browser.evaluate(
+            "(() => { const r = document.querySelector('%s').getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % selector)
+        self.browser.call("Input.dispatchTouchEvent",
+                          {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def swipe(self, dx):
+        x, y = self.browser.evaluate(
+            "(() => { const r = document.getElementById('stage').getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        self.browser.call("Input.dispatchTouchEvent",
+                          {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        for step in range(1, 6):
+            self.browser.call("Input.dispatchTouchEvent", {
+                "type": "touchMove", "touchPoints": [{"x": x + dx * step / 5, "y": y}]})
+        self.browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def keys_on_screen(self):
+        return self.browser.evaluate(
+            "[...document.querySelectorAll('#keys button')].filter(b => b.offsetParent)"
+            ".map(b => b.dataset.key)")
+
+    def test_a_phone_drives_the_report_by_the_keys_on_its_screen_and_a_swipe(self):
+        self.browser.call("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        self.browser.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            self.open()
+            self.browser.wait_for("vellorum.firstPicture > 0", 20)
+            self.assertEqual(self.keys_on_screen(), ["2", "Enter"])
+            # Upright, the picture takes the width (whole factors only where
+            # they leave no more than a fifth of it), the status line whole.
+            width = self.browser.evaluate("shownSize()")[0]
+            self.assertGreaterEqual(width, 390 * 0.8)
+            self.assertLessEqual(width, 390)
+            line = self.browser.evaluate(
+                "(() => { const s = document.getElementById('status'); const r = "
+                "s.getBoundingClientRect(); return [r.top, r.bottom, s.scrollWidth <= s.clientWidth]; })()")
+            self.assertGreaterEqual(line[0], 0)
+            self.assertLessEqual(line[1], 844)
+            self.assertTrue(line[2], "the status line is cut")
+            self.tap("#keys button[data-key=\"2\"]")
+            self.browser.wait_for("canvasSize() === '640x480'", 20)
+            self.settle()
+            self.assertEqual(self.keys_on_screen(), ["Up", "Down", "Enter", "Esc"])
+            for _ in range(7):
+                self.tap("#keys button[data-key=\"Down\"]")
+                self.settle(0.3)
+            self.tap("#keys button[data-key=\"Enter\"]")
+            self.browser.wait_for("canvasSize() === '320x240'", 20)
+            self.settle()
+            self.assertEqual(self.keys_on_screen(), ["Minus", "Equals", "Esc"])
+            self.swipe(-200)  # to the left: the next photo
+            self.browser.wait_for("vellorum.stats().picturesShown > 0")
+            time.sleep(0.3)
+            self.settle()
+            self.keep_page("phone")
+            shown = self.canvas_picture()
+            self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "running")
+        finally:
+            self.browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            self.browser.call("Emulation.clearDeviceMetricsOverride")
+        script = "2 Down Down Down Down Down Down Down Enter Equals wait:120 shot:end"
+        expected = headless_shots(script, SAMPLE)["end"]
+        self.assertEqual(shown[:2], expected[:2])
+        self.assertTrue(shown[2] == expected[2], "the phone's picture is not the headless host's")
+
+    def test_a_file_that_is_not_a_report_is_refused_and_the_report_on_show_goes_on(self):
+        jpeg = os.path.join(self.scratch, "photo.vlt")
+        subprocess.run(["convert", "-size", "400x300", "gradient:red-blue", "jpeg:" + jpeg],
+                       check=True)
+        noise = os.path.join(self.scratch, "noise.vlt")
+        with open(noise, "wb") as f:
+            f.write(os.urandom(64778 * 73))
+        cases = [
+            (jpeg, "photo.vlt is a JPEG picture, not a report"),
+            (noise, "noise.vlt is not a report the program can show: record 1: "),
+        ]
+        self.open("?keys=Enter")
+        self.browser.wait_for("vellorum.messages.some(m => m.kind === 'script')", 20)
+        self.settle()
+        running = self.browser.evaluate("vellorum.folder()")
+        for path, words in cases:
+            with self.subTest(words):
+                self.drop(path)
+                self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+                text = self.status()["text"]
+                self.assertIn(words, text)
+                self.assertIn("The report on show goes on", text)
+                self.assertEqual(self.browser.evaluate("vellorum.folder()"), running)
+                # The refused file is gone again; the running report answers keys.
+                self.assertEqual(self.browser.evaluate("vellorum.folders()"), [running])
+                before = self.canvas_picture()
+                self.press("ArrowDown", "ArrowDown", 40)
+                self.settle()
+                self.assertFalse(self.canvas_picture() == before, "the report on show stopped")
+                self.browser.evaluate("document.getElementById('status').className = ''")
+
+    def test_a_dropped_module_is_named_by_its_own_name_and_what_is_no_longer_shown_is_freed(self):
+        folder = os.path.join(self.scratch, "own-tune")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "Own Tune")
+        song = os.path.join(self.scratch, "my song.mod")
+        with open(song, "wb") as f:
+            f.write(b"no module at all")
+        self.open()
+        self.browser.wait_for("vellorum.firstPicture > 0", 20)
+        first = self.browser.evaluate("vellorum.folder()")
+        self.drop(report, song)
+        self.browser.wait_for("vellorum.messages.some(m => m.text.startsWith('Showing'))", 10)
+        self.assertIn("with my song.mod", self.status()["text"])
+        self.browser.wait_for("document.title.includes('Own Tune')", 10)
+        self.assertNotEqual(self.browser.evaluate("vellorum.folder()"), first)
+        # The sample's folder, report and module, is gone once the new run is under way.
+        self.browser.wait_for("vellorum.folders().length === 1", 10)
+        self.assertEqual(self.browser.evaluate("vellorum.folders()"),
+                         [self.browser.evaluate("vellorum.folder()")])
+        self.browser.wait_for("canvasSize() === '720x400'", 10)
+        self.press("2", "Digit2", 50)
+        self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+        text = self.status()["text"]
+        self.assertIn("my song.mod", text)
+        self.assertNotIn("amu-liz", text)
+
+    def test_the_page_opened_from_disk_says_it_needs_a_web_server_and_how_to_start_one(self):
+        self.browser.navigate("about:blank")
+        self.browser.navigate("file://" + os.path.join(PAGE, "index.html"))
+        self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+        text = self.status()["text"]
+        self.assertIn("needs a web server", text)
+        self.assertIn("python3 -m http.server", text)
 
     def test_a_bad_key_script_in_the_address_is_named(self):
         self.open("?keys=" + urllib.parse.quote("Enter Hyper"))

@@ -34,7 +34,7 @@
   // What tests and people can look at from the console.
   const vellorum = (window.vellorum = {
     ready: false, shots: {}, messages: [], transcript: [], ended: null, firstPicture: -1,
-    soundFrames: 0, soundUnderruns: 0, soundQuiet: false, fetched: [], folders: null,
+    soundFrames: 0, soundUnderruns: 0, soundQuiet: false, fetched: [],
     stats: null, start: null,
   });
 
@@ -526,7 +526,8 @@
     this.size = size;
     this.gone = false;
     this.pieces = pieces.map(function (p) {
-      return { file: null, url: base + p.file, offset: p.offset, bytes: p.bytes, label: p.label,
+      const url = base + p.file.split('/').map(encodeURIComponent).join('/');
+      return { file: null, url: url, offset: p.offset, bytes: p.bytes, label: p.label,
                item: { size: p.packed || 0, received: 0, label: p.label }, state: null, data: null };
     });
     for (const piece of this.pieces) piece.file = this;
@@ -622,8 +623,12 @@
   // Once a run has started in `dir`, what no run will show again goes.
   function freeFoldersBut(dir) {
     for (const other of Array.from(shows.keys())) if (other !== dir) removeFolder(other);
-    vellorum.folders = Array.from(shows.keys());
   }
+  // The folders the program's file system holds.
+  vellorum.folders = function () {
+    return module.FS.readdir('/').filter(function (n) { return n.startsWith('show-'); })
+      .map(function (n) { return '/' + n; });
+  };
 
   function newFolder() {
     const dir = '/show-' + ++drops;
