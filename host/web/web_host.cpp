@@ -1,6 +1,7 @@
 #include "host/web/web_host.h"
 
 #include "host/host_common.h"
+#include "lib/file_names.h"
 
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -272,9 +274,31 @@ void WebHost::onRetrace(platform::Machine& machine, uint64_t frame) {
 }
 
 void WebHost::onKeyWanted(platform::Machine& machine) {
+    if (!firstPhotosAsked_) {
+        firstPhotosAsked_ = true;
+        askFirstPhotos(machine);
+    }
     if (script_.use(machine, false) || !scripted_ || !script_.usedUp() || toldScriptEnded_) return;
     toldScriptEnded_ = true;
     pageMessage("script", "The key script has ended; the keyboard is yours.");
+}
+
+// The program spends some forty frames between the Enter that opens a slide
+// show and its first read of the photo file (the menu fades out, the photo
+// screen is set up), less than a slow network takes to bring a photo. So
+// once the program first waits for a key, the first photo of each slide
+// show is fetched while nothing else is, top row first.
+void WebHost::askFirstPhotos(platform::Machine& machine) {
+    char path[PATH_MAX];
+    if (!filenames::find(machine.config().currentDirectory.c_str(), photoFile_, path)) return;
+    for (const data::MenuAction& action : data::MenuActionTable) {
+        if (action.kind != data::RowKind::SlideShow || action.value >= data::PhotoListCapacity)
+            continue;
+        const uint8_t first = data::PhotoLists[action.value];
+        if (first == 0 || first == 0xFF) continue;
+        pageFileSoon(path, static_cast<double>(first - 1) * data::PhotoRecordBytes,
+                     data::PhotoRecordBytes);
+    }
 }
 
 void WebHost::onConsoleOutput(const uint8_t* text, size_t count) {

@@ -51,10 +51,12 @@ class WebHost : public platform::Host {
     void present(platform::Machine& machine, bool force);
     void takeKeys(platform::Machine& machine);
     void playSound(platform::Machine& machine);
+    void askFirstPhotos(platform::Machine& machine);
 
     ScriptPlayer script_;
     bool scripted_ = false;
     bool toldScriptEnded_ = false;
+    bool firstPhotosAsked_ = false;
     const char* photoFile_;
     std::unique_ptr<platform::Picture> picture_;
     std::vector<uint32_t> rgba_;

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -61,6 +62,13 @@ class CompressingRangeHandler(QuietHandler):
         return io.BytesIO(data)
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page left before its files came closes their connections.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 class Server:
     """A static file server for `folder` on a free localhost port; with
     `compressing`, one that also compresses and serves byte ranges."""
@@ -68,7 +76,7 @@ class Server:
     def __init__(self, folder, compressing=False):
         handler = functools.partial(CompressingRangeHandler if compressing else QuietHandler,
                                     directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.httpd.compressed = 0
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)

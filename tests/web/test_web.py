@@ -20,6 +20,7 @@ import png  # noqa: E402
 from browser import Browser, Server  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = os.path.join(BUILD, "web")
 SAMPLE = os.path.join(BUILD, "sample")
 VELLORUM = os.path.join(BUILD, "vellorum")
@@ -514,13 +515,17 @@ class Page(unittest.TestCase):
             self.browser.throttle(None, 0)
         # The whole report is 73 photos: none of them was there for the start.
         self.assertEqual([u for u in at_first_picture if u.startswith("report/")], [])
-        # The slide show's first two photos, and at most the two after them
-        # fetched ahead while they were revealed.
+        # Then the photos the slide show showed, the two after each fetched
+        # while it was revealed, and while nothing else was on its way the
+        # first photo of each slide show: never the whole report, never a
+        # photo twice.
         requested = [e["params"]["request"]["url"] for e in self.browser.events
                      if e["method"] == "Network.requestWillBeSent"]
         photos = [u for u in requested if "/report/" in u]
+        with open(os.path.join(ROOT, "data", "menu.txt")) as menu:
+            shows = len([line for line in menu if "| photos " in line])
         self.assertGreaterEqual(len(photos), 2, requested)
-        self.assertLessEqual(len(photos), 4, requested)
+        self.assertLessEqual(len(photos), shows + 3, requested)
         self.assertEqual(len(photos), len(set(photos)), "a photo was fetched twice")
         self.assertSamePictures(page, headless_shots(script, SAMPLE))
         self.assertEqual(self.browser.console_errors(), [])

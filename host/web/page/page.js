@@ -126,6 +126,7 @@
     const bytes = new Uint8ClampedArray(module.HEAPU8.buffer, pointer, width * height * 4);
     context.putImageData(new ImageData(bytes, width, height), 0, 0);
     drawSharp();
+    vellorum.lastPicture = performance.now();
     if (vellorum.firstPicture < 0) {
       vellorum.firstPicture = performance.now();
       // The tune is wanted once the first question is asked.
