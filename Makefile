@@ -94,8 +94,8 @@ video: build
 	@bash scripts/install-deps.sh video
 	@bash generators/record/make_video.sh $(BUILD) $(VIDEOARGS)
 
-# The package, then lintian on it: an error fails the target.
-deb: build
+# The package, with the web player, then lintian on it: an error fails the target.
+deb: web
 	@bash scripts/install-deps.sh deb
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $$(ls -t $(BUILD)/vellorum_*.deb | head -n1)

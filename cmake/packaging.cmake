@@ -47,6 +47,10 @@ endforeach()
 install(FILES ${VELLORUM_SAMPLE_DIR}/report.vlt ${VELLORUM_SAMPLE_DIR}/amu-liz.mod
         DESTINATION ${VELLORUM_DATA_SUBDIR})
 
+# The web player and the sample published with it (make web, which make deb
+# runs first, builds them into build/web), for vlt web.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${VELLORUM_DATA_SUBDIR}/web OPTIONAL)
+
 # Manual pages, compressed as Debian ships them (man reads both).
 find_program(VELLORUM_GZIP gzip)
 set(man_outputs)

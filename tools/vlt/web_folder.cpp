@@ -162,7 +162,8 @@ fs::path findPlayer(const std::optional<fs::path>& given) {
     const fs::path self = fs::read_symlink("/proc/self/exe", e);
     if (!e) {
         // A build tree: build/tools/vlt/vlt beside build/web (make web).
-        tried.push_back(self.parent_path().parent_path().parent_path() / "web");
+        const fs::path tree = self.parent_path().parent_path().parent_path();
+        if (fs::exists(tree / "CMakeCache.txt", e)) tried.push_back(tree / "web");
 #ifdef VELLORUM_DATADIR_FROM_BINDIR
         // Installed: /usr/bin/vlt and /usr/share/vellorum/web.
         tried.push_back(
