@@ -326,6 +326,8 @@ void WebHost::onFileRead(const char* path, uint64_t offset, size_t count) {
         pageFileWait(path, at, static_cast<double>(count));
         // Waiting is not the machine's work: the turn starts afresh.
         turnStart_ = emscripten_get_now();
+        // The page asked for another run meanwhile: this one reads no further.
+        if (webStopWanted()) platform::current().stop(ExitRestarted);
     }
     const char* slash = std::strrchr(path, '/');
     if (!sameName(slash ? slash + 1 : path, photoFile_) || offset % data::PhotoRecordBytes != 0)

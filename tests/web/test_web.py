@@ -656,6 +656,30 @@ class Page(unittest.TestCase):
         self.assertIn("my song.mod", text)
         self.assertNotIn("amu-liz", text)
 
+    def test_a_photo_that_never_comes_is_said_and_a_dropped_report_still_starts(self):
+        # The first photo of row 13's slide show is missing from the server.
+        site = os.path.join(self.scratch, "missing-photo")
+        shutil.copytree(PAGE, site, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("026-*.gz"))
+        folder = os.path.join(self.scratch, "after-missing")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "After The Gap")
+        server = Server(site)
+        try:
+            self.browser.navigate("about:blank")
+            self.browser.navigate(server.url("index.html?keys=" + urllib.parse.quote(
+                "Enter wait:45 Down Down Down Down Down Down Down Enter")))
+            self.browser.wait_for("window.vellorum && vellorum.ready", 20)
+            self.browser.wait_for("document.getElementById('status').className === 'error'", 30)
+            self.assertIn("Loading photo 26 failed", self.status()["text"])
+            self.assertIn("404", self.status()["text"])
+            # The program waits for the photo; a report dropped meanwhile ends that wait.
+            self.drop(report)
+            self.browser.wait_for("document.title.includes('After The Gap')", 20)
+            self.browser.wait_for("document.getElementById('screen').width === 720", 20)
+        finally:
+            server.close()
+
     def test_the_page_opened_from_disk_says_it_needs_a_web_server_and_how_to_start_one(self):
         self.browser.navigate("about:blank")
         self.browser.navigate("file://" + os.path.join(PAGE, "index.html"))

@@ -566,6 +566,7 @@
             const data = await fetchBytes(piece.url, piece.item);
             if (data.length !== piece.bytes)
               throw new Error(piece.url + ' holds ' + data.length + ' bytes, not ' + piece.bytes);
+            if (attempt > 0 && status.className === 'error') say('Loaded ' + piece.label + ' after all.');
             piece.data = data;
             if (module) file.write(piece);
             else piece.state = 'fetched';
@@ -590,11 +591,16 @@
       nextLater();
     });
   };
+  // A new start ends the run that waits (it stops at once, web_host.cpp),
+  // whether or not the network ever brings what it waited for.
+  let endWait = null;
   LazyFile.prototype.wait = function (offset, count) {
     const file = this;
-    return Promise.all(this.covering(offset, count).map(function (p) {
+    const pieces = Promise.all(this.covering(offset, count).map(function (p) {
       return p.state === 'here' ? null : file.load(p, true);
     }));
+    const ended = new Promise(function (resolve) { endWait = resolve; });
+    return Promise.race([pieces, ended]).then(function () { endWait = null; });
   };
   LazyFile.prototype.soon = function (offset, count) {
     for (const piece of this.covering(offset, count))
@@ -769,6 +775,7 @@
     vellorum.ended = null;
     const error = module.UTF8ToString(module._vellorum_start(cString(dir), cString(script)));
     freeScratch();
+    if (!error && endWait) endWait();
     if (error) say('The key script in the address has a fault: ' + error + '.', 'error');
     showKeys();
     return !error;
