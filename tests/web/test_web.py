@@ -591,6 +591,22 @@ class Page(unittest.TestCase):
             self.keep_page("phone")
             shown = self.canvas_picture()
             self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "running")
+            # On its side the picture takes the height, its keys beside it.
+            self.browser.call("Emulation.setDeviceMetricsOverride", {
+                "width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True})
+            self.browser.wait_for("innerWidth === 844")
+            self.browser.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+            side = self.browser.evaluate(
+                "(() => { const s = document.getElementById('stage').getBoundingClientRect();"
+                " const k = document.getElementById('keys').getBoundingClientRect();"
+                " const t = document.getElementById('status').getBoundingClientRect();"
+                " return [s.height, k.left >= s.right, t.bottom <= innerHeight]; })()")
+            height = self.browser.evaluate("shownSize()")[1]
+            self.assertGreaterEqual(height, side[0] * 0.8)
+            self.assertLessEqual(height, side[0])
+            self.assertTrue(side[1], "the keys are not beside the picture")
+            self.assertTrue(side[2], "the status line is out of sight")
+            self.keep_page("phone-sideways")
         finally:
             self.browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
             self.browser.call("Emulation.clearDeviceMetricsOverride")

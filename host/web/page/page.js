@@ -109,6 +109,9 @@
     }
   }
   window.addEventListener('resize', layout);
+  // The room changes with the window, and also when the keys or a longer
+  // status line come and go.
+  if (window.ResizeObserver) new ResizeObserver(function () { layout(); }).observe(canvas.parentElement);
 
   function drawSharp() {
     if (!sharpFactors) return;
@@ -400,9 +403,7 @@
       button.setAttribute('aria-label', key.title);
       keysPanel.appendChild(button);
     }
-    const hidden = keysPanel.hidden;
     keysPanel.hidden = false;
-    if (hidden) layout();
   }
 
   keysPanel.addEventListener('click', function (event) {
@@ -1004,7 +1005,7 @@
     const script = new URLSearchParams(location.search).get('keys') || '';
     if (start(dir, script))
       say(script ? 'Playing the key script from the address.'
-                 : touchDevice ? 'The keys below answer the report; a swipe turns its photos.'
+                 : touchDevice ? 'The keys on the screen answer the report; a swipe turns its photos.'
                  : 'A digit 2 to 9 answers the sound card question with music, Enter without. ' +
                    'Arrow keys, Enter and Esc in the menu.');
     vellorum.ready = true;
