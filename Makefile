@@ -110,8 +110,8 @@ video: build
 	@bash scripts/install-deps.sh video
 	@bash generators/record/make_video.sh $(BUILD) $(VIDEOARGS)
 
-# The package, then lintian on it: an error fails the target.
-deb: build
+# The package, with the web player, then lintian on it: an error fails the target.
+deb: web
 	@bash scripts/install-deps.sh deb
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $$(ls -t $(BUILD)/vellorum_*.deb | head -n1)
@@ -121,15 +121,18 @@ deb: build
 other-source = if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=' $(1)/CMakeCache.txt && \
 	  ! grep -qsx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(1)/CMakeCache.txt; then rm -rf $(1); fi
 
-# The page in build/web: html, script, wasm, the sample report and module.
-# The same project as the native build, with Emscripten: the native build
-# comes first, as its generators write the data set and the text font.
+# The web player in build/web: the page and the program, with the sample
+# report and module published by vlt web as any report is. The same project
+# as the native build, with Emscripten: the native build comes first, as its
+# generators write the data set and the text font, and vlt publishes.
 web: build
 	@bash scripts/install-deps.sh web
 	@$(call other-source,$(WEBBUILD))
 	$(EMENV) emcmake $(CMAKE) -S . -B $(WEBBUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELLORUM_WEB=ON \
-	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBOUT) >/dev/null
+	  -DVELLORUM_NATIVE_BUILD=$(CURDIR)/$(BUILD) -DVELLORUM_WEB_OUTPUT=$(CURDIR)/$(WEBBUILD)/player >/dev/null
 	$(EMENV) $(CMAKE) --build $(WEBBUILD) -j $(JOBS)
+	$(BUILD)/tools/vlt/vlt web -q $(BUILD)/sample/report.vlt $(BUILD)/sample/amu-liz.mod \
+	  --player $(WEBBUILD)/player -o $(WEBOUT)
 
 # The page on http://localhost:$(PORT)/ for a person to try.
 serve: web

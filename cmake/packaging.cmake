@@ -23,6 +23,12 @@ if(TARGET host_lib)
     VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
     VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
 endif()
+# The same for vlt web, which finds the installed web player there.
+if(TARGET vlt)
+  target_compile_definitions(vlt PRIVATE
+    VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
+    VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
+endif()
 
 # The programs install themselves (host/ and tools/vlt/). Check that they do,
 # so that a package without them is not built quietly.
@@ -40,6 +46,10 @@ endforeach()
 # The sample report and module, generated into the build tree.
 install(FILES ${VELLORUM_SAMPLE_DIR}/report.vlt ${VELLORUM_SAMPLE_DIR}/amu-liz.mod
         DESTINATION ${VELLORUM_DATA_SUBDIR})
+
+# The web player and the sample published with it (make web, which make deb
+# runs first, builds them into build/web), for vlt web.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${VELLORUM_DATA_SUBDIR}/web OPTIONAL)
 
 # Manual pages, compressed as Debian ships them (man reads both).
 find_program(VELLORUM_GZIP gzip)

@@ -42,10 +42,19 @@ class File {
     int fd_;
 };
 
+std::vector<std::vector<uint8_t>> slideShowsOf(const DataSet& set) {
+    std::vector<std::vector<uint8_t>> shows;
+    for (const MenuRow& row : set.menuRows)
+        if (row.kind == RowKind::SlideShow && row.index < set.photoLists.size())
+            shows.push_back(set.photoLists[row.index]);
+    return shows;
+}
+
 void useBuiltin(LoadedReport& report) {
     installBuiltinDataSet();
     report.title = builtinDataSet().title;
     report.ownDataSet = false;
+    report.slideShows = slideShowsOf(builtinDataSet());
 }
 
 } // namespace
@@ -86,6 +95,7 @@ bool loadReportData(const std::string& directory, const char* photoFile, LoadedR
     }
     installDataSet(*chunk.set);
     report.title = chunk.set->title;
+    report.slideShows = slideShowsOf(*chunk.set);
     report.ownDataSet = true;
     return true;
 }

@@ -2,7 +2,9 @@
 // the data chunk of the report file before the program is loaded, or the
 // built-in set when the file has none (or there is no file).
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dataset {
 
@@ -10,6 +12,10 @@ struct LoadedReport {
     std::string path;        // the report file found, "" when none
     std::string title;       // the report's title, for the window
     bool ownDataSet = false; // from the file's chunk, not the built-in set
+    // The photos each slide show of the menu shows, top row first, by their
+    // numbers from 1: what a host that fetches the photo file piece by piece
+    // fetches ahead.
+    std::vector<std::vector<uint8_t>> slideShows;
 };
 
 // Finds `photoFile` in `directory` as the stand-in DOS does (filenames::find), reads its chunk and

@@ -38,7 +38,7 @@ std::string shown(const char* name) {
 
 } // namespace
 
-Dos::Dos(Machine& machine) : machine_(machine) {
+Dos::Dos(Machine& machine) : machine_(machine), paths_{} {
     for (int& f : files_)
         f = -1;
     reset();
@@ -227,6 +227,7 @@ dos::Result Dos::open(const char* name) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     files_[index] = fd;
+    std::memcpy(paths_[index], path, std::strlen(path) + 1);
     return {false, static_cast<uint16_t>(FirstHandle + index)};
 }
 
@@ -250,6 +251,9 @@ dos::Result Dos::read(uint16_t handle, void* buffer, uint16_t count) {
     int* fd = slot(handle);
     if (!fd) return {true, ErrorInvalidHandle};
     if (!buffer && count) return {true, ErrorAccessDenied};
+    const off_t at = lseek(*fd, 0, SEEK_CUR);
+    if (at < 0) return {true, ErrorAccessDenied};
+    machine_.host().onFileRead(paths_[fd - files_], static_cast<uint64_t>(at), count);
     uint8_t* to = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {

@@ -2,6 +2,7 @@
 // loader's placement of the program, and read-only files from the machine's
 // current directory.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ class Dos {
     std::vector<Block> blocks_;
     dos::EntryRegisters entry_{};
     int files_[MaxOpenFiles];
+    // Each open file's path as found, for Host::onFileRead; kept here so
+    // that opening a file takes nothing from the heap.
+    char paths_[MaxOpenFiles][PATH_MAX];
 };
 
 } // namespace platform

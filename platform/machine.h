@@ -60,6 +60,16 @@ class Host {
     // One line of diagnostics (see platform/diag.h), without a line end. The
     // host alone decides where it goes: the platform itself prints nothing.
     virtual void onDiagnostic(const char* line) = 0;
+    // The program is about to read `count` bytes at `offset` of a file it
+    // opened; `path` is the file as the host's file system names it. A host
+    // whose files arrive while the program runs (the web page fetches a
+    // report's photos as they are read) has those bytes in place before it
+    // returns; virtual time stands still meanwhile.
+    virtual void onFileRead(const char* path, uint64_t offset, size_t count) {
+        (void)path;
+        (void)offset;
+        (void)count;
+    }
 };
 
 // The program a machine runs, as Machine::run starts it. A host that does

@@ -1,10 +1,15 @@
 #include "host/web/web_host.h"
 
 #include "host/host_common.h"
+#include "lib/file_names.h"
 
 #include <emscripten.h>
 
+#include "dataset/photo_record.h"
+
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -64,6 +69,20 @@ EM_ASYNC_JS(double, sleepUntilOrKey, (double when), {
         Module.page.tick = wake;
     });
 });
+// The files of a report published on the web arrive as the program reads
+// them (page.js): whether these bytes of the file are in place, and waiting
+// until they are. Neither is ever asked of a file the page holds whole.
+EM_JS(int, pageFileReady, (const char* path, double offset, double count), {
+    return Module.page.fileReady(UTF8ToString(path), offset, count) ? 1 : 0;
+});
+EM_ASYNC_JS(void, pageFileWait, (const char* path, double offset, double count), {
+    await Module.page.fileWait(UTF8ToString(path), offset, count);
+});
+// Bytes the program is likely to read next: fetched once nothing it waits
+// for is on its way.
+EM_JS(void, pageFileSoon, (const char* path, double offset, double count), {
+    Module.page.fileSoon(UTF8ToString(path), offset, count);
+});
 // clang-format on
 
 namespace host {
@@ -98,11 +117,24 @@ constexpr double IdleWakeMs = 50.0;
 // costs the browser its audio thread even when it plays zeros); the first
 // sound after it resumes the output.
 constexpr uint64_t QuietAfterFrames = 22050;
+// While a slide show's photo is revealed, the ones after it in its list are
+// fetched, so that the next key finds them in place.
+constexpr size_t PhotosAhead = 2;
+
+bool sameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
 
 } // namespace
 
-WebHost::WebHost(const KeyScript& script)
-    : script_(script), scripted_(!script.empty()), picture_(std::make_unique<platform::Picture>()),
+WebHost::WebHost(const KeyScript& script, const char* photoFile,
+                 std::vector<std::vector<uint8_t>> slideShows)
+    : script_(script), scripted_(!script.empty()), photoFile_(photoFile),
+      slideShows_(std::move(slideShows)), picture_(std::make_unique<platform::Picture>()),
       rgba_(platform::Picture::MaxWidth * platform::Picture::MaxHeight) {
     stats = WebStats{};
     keysQueued = 0;
@@ -158,6 +190,15 @@ void WebHost::present(platform::Machine& machine, bool force) {
         origin_ = pageClock() - static_cast<double>(machine.timePicoseconds()) / 1e9 - PhaseMs;
     }
     unchangedFrames_ = 0;
+    if (changedThisTurn_ > 0) {
+        // One picture a browser turn: a second would replace the first before
+        // the browser drew it. The machine waits for the next animation
+        // frame and keeps to the browser's frames from there.
+        endTurn();
+        const double clock = nextAnimationFrame();
+        turnStart_ = emscripten_get_now();
+        origin_ = clock - static_cast<double>(machine.timePicoseconds()) / 1e9 - PhaseMs;
+    }
     machine.scanout(*picture_);
     const platform::Picture& picture = *picture_;
     const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
@@ -230,9 +271,27 @@ void WebHost::onRetrace(platform::Machine& machine, uint64_t frame) {
 }
 
 void WebHost::onKeyWanted(platform::Machine& machine) {
+    if (!firstPhotosAsked_) {
+        firstPhotosAsked_ = true;
+        askFirstPhotos(machine);
+    }
     if (script_.use(machine, false) || !scripted_ || !script_.usedUp() || toldScriptEnded_) return;
     toldScriptEnded_ = true;
     pageMessage("script", "The key script has ended; the keyboard is yours.");
+}
+
+// The program spends some forty frames between the Enter that opens a slide
+// show and its first read of the photo file (the menu fades out, the photo
+// screen is set up), less than a slow network takes to bring a photo. So
+// once the program first waits for a key, the first photo of each slide
+// show is fetched while nothing else is, top row first.
+void WebHost::askFirstPhotos(platform::Machine& machine) {
+    char path[PATH_MAX];
+    if (!filenames::find(machine.config().currentDirectory.c_str(), photoFile_, path)) return;
+    for (const std::vector<uint8_t>& show : slideShows_)
+        if (!show.empty())
+            pageFileSoon(path, static_cast<double>(show[0] - 1) * data::PhotoRecordBytes,
+                         data::PhotoRecordBytes);
 }
 
 void WebHost::onConsoleOutput(const uint8_t* text, size_t count) {
@@ -252,6 +311,31 @@ void WebHost::flushConsole() {
 
 void WebHost::onDiagnostic(const char* line) {
     pageMessage("error", line);
+}
+
+void WebHost::onFileRead(const char* path, uint64_t offset, size_t count) {
+    const double at = static_cast<double>(offset);
+    if (!pageFileReady(path, at, static_cast<double>(count))) {
+        pageFileWait(path, at, static_cast<double>(count));
+        // Waiting is not the machine's work: the turn starts afresh.
+        turnStart_ = emscripten_get_now();
+        // The page asked for another run meanwhile: this one reads no further.
+        if (webStopWanted()) platform::current().stop(ExitRestarted);
+    }
+    const char* slash = std::strrchr(path, '/');
+    if (!sameName(slash ? slash + 1 : path, photoFile_) || offset % data::PhotoRecordBytes != 0)
+        return;
+    // A record's first read: the photos that follow it in the lists that
+    // show it come next.
+    const unsigned photo = static_cast<unsigned>(offset / data::PhotoRecordBytes) + 1;
+    for (const std::vector<uint8_t>& show : slideShows_)
+        for (size_t at = 0; at < show.size(); ++at) {
+            if (show[at] != photo) continue;
+            for (size_t ahead = 1; ahead <= PhotosAhead && at + ahead < show.size(); ++ahead)
+                pageFileSoon(path,
+                             static_cast<double>(show[at + ahead] - 1) * data::PhotoRecordBytes,
+                             data::PhotoRecordBytes);
+        }
 }
 
 } // namespace host

@@ -31,13 +31,18 @@ struct WebStats {
 
 class WebHost : public platform::Host {
   public:
-    explicit WebHost(const KeyScript& script);
+    // `photoFile`: the name the program opens its photos by.
+    // `slideShows`: the photo numbers each slide show shows (the loader's),
+    // which are fetched ahead of the program's reads.
+    WebHost(const KeyScript& script, const char* photoFile,
+            std::vector<std::vector<uint8_t>> slideShows);
     ~WebHost() override;
 
     void onRetrace(platform::Machine& machine, uint64_t frame) override;
     void onKeyWanted(platform::Machine& machine) override;
     void onConsoleOutput(const uint8_t* text, size_t count) override;
     void onDiagnostic(const char* line) override;
+    void onFileRead(const char* path, uint64_t offset, size_t count) override;
 
     // What the console transcript still holds, at the end of the run.
     void flushConsole();
@@ -49,10 +54,14 @@ class WebHost : public platform::Host {
     void present(platform::Machine& machine, bool force);
     void takeKeys(platform::Machine& machine);
     void playSound(platform::Machine& machine);
+    void askFirstPhotos(platform::Machine& machine);
 
     ScriptPlayer script_;
     bool scripted_ = false;
     bool toldScriptEnded_ = false;
+    bool firstPhotosAsked_ = false;
+    const char* photoFile_;
+    std::vector<std::vector<uint8_t>> slideShows_;
     std::unique_ptr<platform::Picture> picture_;
     std::vector<uint32_t> rgba_;
     bool shownOnce_ = false;

@@ -3,7 +3,6 @@
 // request ends the run in progress at its next retrace. Once the program has
 // ended, its last screen stays on show, as in the window, until the page
 // starts a report again.
-#include "dataset/data_set.h"
 #include "dataset/loader.h"
 #include "dataset/photo_record.h"
 #include "host/web/web_host.h"
@@ -12,7 +11,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <iterator>
 #include <string>
 
 // clang-format off
@@ -70,8 +68,7 @@ bool host::webStopWanted() {
 extern "C" {
 
 // What the page needs to know of the files it hands over: the names the
-// program opens them by, the size of one photo record, and the bytes a data
-// chunk begins with.
+// program opens them by and the size of one photo record.
 EMSCRIPTEN_KEEPALIVE const char* vellorum_photo_file() {
     return programPhotoFile;
 }
@@ -80,10 +77,6 @@ EMSCRIPTEN_KEEPALIVE const char* vellorum_module_file() {
 }
 EMSCRIPTEN_KEEPALIVE uint32_t vellorum_record_bytes() {
     return data::PhotoRecordBytes;
-}
-EMSCRIPTEN_KEEPALIVE const char* vellorum_chunk_magic() {
-    static const std::string magic(std::begin(dataset::ChunkMagic), std::end(dataset::ChunkMagic));
-    return magic.c_str();
 }
 
 // Starts the program in `directory` with this key script (may be empty).
@@ -123,7 +116,7 @@ int main() {
             continue;
         }
         pageReport(report.title.c_str(), "");
-        host::WebHost webHost(script);
+        host::WebHost webHost(script, programPhotoFile, std::move(report.slideShows));
         platform::MachineConfig config;
         config.currentDirectory = pendingDirectory;
         config.programBytes = programImageBytes;

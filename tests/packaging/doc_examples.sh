@@ -46,6 +46,22 @@ s=\$?
 exit \$s
 EOF
 chmod +x "$scratch/bin/vellorum"
+# The examples' python3: a web server started in a folder is not left
+# running; it is checked to have a published report to serve.
+real_python=$(command -v python3)
+cat >"$scratch/bin/python3" <<EOF
+#!/usr/bin/env bash
+if [ "\${1:-}" = -m ] && [ "\${2:-}" = http.server ]; then
+  [ -f index.html ] && [ -f report.json ] && [ -f vellorum.wasm.gz ] && exit 0
+  echo "python3 -m http.server: \$(pwd) holds no published report" >&2
+  exit 1
+fi
+exec "$real_python" "\$@"
+EOF
+chmod +x "$scratch/bin/python3"
+# vlt web needs the web player, which only make web builds.
+have_player=0
+[ -f "$(dirname "$vlt")/../../web/index.html" ] && have_player=1
 ln -s "$vlt" "$scratch/bin/vlt"
 ln -s "$scratch/bin/vellorum" "$scratch/checkout/build/vellorum"
 ln -s "$scratch/share/vellorum" "$scratch/checkout/build/sample"
@@ -123,6 +139,10 @@ for block in "$blocks"/*.sh; do
   grep -q '[^[:space:]]' <<<"$text" || continue
   if grep -qE '[~]/(party|Pictures)/' <<<"$text" && [ $have_jpegs = 0 ]; then
     echo "SKIP: $name: ImageMagick's convert is missing, so there are no camera pictures"
+    continue
+  fi
+  if grep -qE '(^|[;&|] *)vlt web ' <<<"$text" && [ $have_player = 0 ]; then
+    echo "SKIP: $name: no web player in the build (make web)"
     continue
   fi
   ran=$((ran + 1))

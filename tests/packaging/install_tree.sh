@@ -42,6 +42,15 @@ case "$hint" in
   *) fail "no hint at the installed sample report: '$hint'" ;;
 esac
 "$prefix/bin/vlt" check "$prefix/share/vellorum/report.vlt" || fail "the installed sample report does not pass vlt check"
+# The web player, where make web has built it: vlt web from the installed
+# tree alone, with the sample's tune when given none.
+if [ -f "$build/web/index.html" ]; then
+  [ -f "$prefix/share/vellorum/web/index.html" ] || fail "the web player is not installed"
+  (cd "$work/empty" && "$prefix/bin/vlt" web -q "$prefix/share/vellorum/report.vlt" -o "$work/site") ||
+    fail "the installed vlt web does not publish"
+  [ -f "$work/site/report.json" ] && [ -f "$work/site/amu-liz.mod" ] && [ -f "$work/site/vellorum.wasm.gz" ] ||
+    fail "the installed vlt web left no report.json, module or program"
+fi
 MANPATH=$prefix/share/man man -w vellorum >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man does not find vellorum(6) in the installed tree"
 
 [ $status -eq 0 ] && echo "install tree: complete, hint and desktop entry point at $prefix/share/vellorum"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_model.h"
@@ -71,6 +72,44 @@ TEST_F(DosFiles, SeekTakesAThirtyTwoBitOffsetAsHighAndLowWords) {
     uint8_t byte = 0;
     EXPECT_EQ(dos::read(open.value, &byte, 1).value, 1);
     EXPECT_EQ(byte, 'Z');
+}
+
+TEST_F(DosFiles, EachReadIsAnnouncedToTheHostWhichMayPutTheBytesInPlaceFirst) {
+    // A file that arrives while the program runs: all zeros until the host
+    // writes the bytes asked for, as the web page does with a report's pieces.
+    write("late.bin", std::string(100, '\0'));
+    struct Read {
+        std::string path;
+        uint64_t offset;
+        size_t count;
+    };
+    std::vector<Read> reads;
+    host.whenFileRead = [&](const char* path, uint64_t offset, size_t count) {
+        reads.push_back({path, offset, count});
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(offset));
+        for (size_t i = 0; i < count && offset + i < 100; ++i)
+            file.put(static_cast<char>(offset + i));
+    };
+    const dos::Result open = dos::openFile("LATE.BIN");
+    ASSERT_FALSE(open.carry);
+    ASSERT_FALSE(dos::seek(open.value, 0, 40).carry);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(dos::read(open.value, buffer, 4).value, 4);
+    EXPECT_EQ(dos::read(open.value, buffer + 4, 4).value, 4);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(buffer[i], 40 + i) << i;
+    // Past the end the read is still announced; it delivers nothing.
+    ASSERT_FALSE(dos::seek(open.value, 0, 100).carry);
+    EXPECT_EQ(dos::read(open.value, buffer, 8).value, 0);
+    dos::closeFile(open.value);
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(fs::path(reads[0].path),
+              dir / "late.bin"); // as found, whatever case the program used
+    EXPECT_EQ(reads[0].offset, 40u);
+    EXPECT_EQ(reads[1].offset, 44u);
+    EXPECT_EQ(reads[2].offset, 100u);
+    EXPECT_EQ(reads[2].count, 8u);
 }
 
 TEST_F(DosFiles, BadHandlesAreRefusedWithError6) {

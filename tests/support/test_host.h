@@ -69,6 +69,7 @@ class TestHost : public platform::Host {
     // Optional hooks, called before the host's own handling.
     std::function<void(platform::Machine&, uint64_t frame)> everyRetrace;
     std::function<void(platform::Machine&)> whenKeyWanted;
+    std::function<void(const char* path, uint64_t offset, size_t count)> whenFileRead;
 
     void type(uint16_t key) { script.push_back(key); }
     void type(std::initializer_list<uint16_t> keys) { script.insert(script.end(), keys); }
@@ -104,6 +105,10 @@ class TestHost : public platform::Host {
     }
 
     void onDiagnostic(const char* line) override { diagnostics.emplace_back(line); }
+
+    void onFileRead(const char* path, uint64_t offset, size_t count) override {
+        if (whenFileRead) whenFileRead(path, offset, count);
+    }
 };
 
 // Runs `body` as the program (Machine::run with `load` first, if given) and

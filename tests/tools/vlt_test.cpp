@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1099,3 +1100,137 @@ TEST(SamplePhotoFile, SuitsTheProgram) {
 }
 
 } // namespace
+
+// ---- web -------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> gunzip(const std::vector<std::uint8_t>& packed) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+    std::vector<std::uint8_t> out(1 << 20);
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = uInt(packed.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return out;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A player of four small files, as make web leaves one before publishing.
+fs::path fakePlayer(const fs::path& dir) {
+    const fs::path player = dir / "player";
+    fs::create_directories(player);
+    for (const char* name : {"index.html", "page.js", "vellorum.js", "vellorum.wasm"})
+        writeFile(player / name, std::string("the player's ") + name);
+    return player;
+}
+
+// The report put together again from the pieces report.json lists.
+std::vector<std::uint8_t> reassembled(const fs::path& site, std::size_t& pieces) {
+    const std::string manifest = test::readText(site / "report.json");
+    std::smatch size;
+    EXPECT_TRUE(std::regex_search(manifest, size, std::regex("\"bytes\": (\\d+),\n")));
+    std::vector<std::uint8_t> report(std::stoul(size[1]));
+    const std::regex piece("\\{\"file\": \"([^\"]+)\", \"offset\": (\\d+), \"bytes\": (\\d+), "
+                           "\"packed\": (\\d+)\\}");
+    pieces = 0;
+    for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), piece);
+         it != std::sregex_iterator(); ++it, ++pieces) {
+        const auto packed = test::readBytes(site / (*it)[1].str());
+        EXPECT_EQ(packed.size(), std::stoul((*it)[4]));
+        const auto bytes = gunzip(packed);
+        EXPECT_EQ(bytes.size(), std::stoul((*it)[3]));
+        std::copy(bytes.begin(), bytes.end(), report.begin() + std::stol((*it)[2]));
+    }
+    return report;
+}
+
+} // namespace
+
+TEST_F(VltTool, WebPublishesAFolderWhosePiecesMakeTheReportAgain) {
+    vlt::writePhotoFile(dir / "summer.vlt", goodFile(73));
+    const fs::path player = fakePlayer(dir);
+    writeFile(dir / "My Tune.mod", "a module of one's own");
+    const fs::path site = dir / "site";
+    Outcome o =
+        vlt({"web", "summer.vlt", "My Tune.mod", "--player", player.string(), "-o", site.string()},
+            "cd '" + dir.string() + "' && ");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("python3 -m http.server"), std::string::npos) << o.out;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(reassembled(site, pieces) == test::readBytes(dir / "summer.vlt"));
+    EXPECT_EQ(pieces, 73u); // one a photo: no data chunk in this one
+    // The page as it is, the program gzipped, the module under its own name.
+    EXPECT_EQ(test::readText(site / "index.html"), "the player's index.html");
+    EXPECT_EQ(test::readText(site / "page.js"), "the player's page.js");
+    const auto wasm = gunzip(test::readBytes(site / "vellorum.wasm.gz"));
+    EXPECT_EQ(std::string(wasm.begin(), wasm.end()), "the player's vellorum.wasm");
+    EXPECT_EQ(test::readText(site / "My Tune.mod"), "a module of one's own");
+    EXPECT_NE(test::readText(site / "report.json").find("\"name\": \"My Tune.mod\""),
+              std::string::npos);
+
+    // Again into the same folder with another module: the report's pieces
+    // and the old module make way, whatever else is there stays.
+    writeFile(site / "notes.txt", "mine");
+    auto records = goodFile(74);
+    records.erase(records.begin());
+    vlt::writePhotoFile(dir / "summer.vlt", records);
+    writeFile(dir / "other.mod", "another");
+    o = vlt({"web", (dir / "summer.vlt").string(), (dir / "other.mod").string(), "--player",
+             player.string(), "-o", site.string(), "-q"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(reassembled(site, pieces) == test::readBytes(dir / "summer.vlt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(site / "report"), fs::directory_iterator()), 73);
+    EXPECT_FALSE(fs::exists(site / "My Tune.mod"));
+    EXPECT_EQ(test::readText(site / "notes.txt"), "mine");
+    // Without a module, the player's own tune goes with the report.
+    writeFile(player / "amu-liz.mod", "the sample's tune");
+    ASSERT_EQ(vlt({"web", (dir / "summer.vlt").string(), "--player", player.string(), "-o",
+                   (dir / "plain").string()})
+                  .status,
+              0);
+    EXPECT_EQ(test::readText(dir / "plain" / "amu-liz.mod"), "the sample's tune");
+}
+
+TEST_F(VltTool, WebRefusesWhatItCannotPublishAndWritesNothing) {
+    const fs::path player = fakePlayer(dir);
+    vlt::writePhotoFile(dir / "good.vlt", goodFile(73));
+    vlt::writePhotoFile(dir / "short.vlt", goodFile(72));
+    writeFile(dir / "page.js", "a module by an unlucky name");
+    fs::create_directories(dir / "taken" / "report");
+    fs::create_directories(dir / "empty");
+    const std::string p = player.string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+        fs::path untouched;
+    };
+    const Case cases[] = {
+        {{"short.vlt", "--player", p, "-o", "out"}, 1, "the photo lists need at least 73", "out"},
+        {{"good.vlt", "--player", p, "-o", "taken"}, 1, "was not written by vlt web", ""},
+        {{"good.vlt", "--player", "empty", "-o", "out"}, 1, "not a web player", "out"},
+        {{"good.vlt", "page.js", "--player", p, "-o", "out"}, 1, "the folder's own files", "out"},
+        {{"good.vlt", "--player", p}, 2, "web needs -o DIR", ""},
+        {{"--player", p, "-o", "out"}, 2, "web takes REPORT [MODULE] -o DIR", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"web"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = vlt(args, "cd '" + dir.string() + "' && ");
+        EXPECT_EQ(o.status, c.status) << c.says;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        if (!c.untouched.empty()) {
+            EXPECT_FALSE(fs::exists(dir / c.untouched / "report.json"));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "taken" / "report"));
+}

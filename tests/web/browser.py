@@ -3,11 +3,15 @@ pipe (--remote-debugging-pipe), and serves a folder on localhost: what the
 web tests and the web benchmark share. Standard library only."""
 
 import functools
+import gzip
 import http.server
+import io
 import json
 import os
+import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -25,15 +29,63 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
 
-class Server:
-    """A static file server for `folder` on a free localhost port."""
+class CompressingRangeHandler(QuietHandler):
+    """As a server set up for speed serves: gzip for whatever the browser
+    takes it in (a .gz file as it is, with Content-Encoding: gzip, as
+    Apache's AddEncoding does), and byte ranges."""
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            return super().send_head()
+        with open(path, "rb") as f:
+            data = f.read()
+        status, headers = 200, {}
+        ranged = re.match(r"bytes=(\d+)-(\d*)$", self.headers.get("Range", ""))
+        if ranged:
+            first = int(ranged.group(1))
+            last = int(ranged.group(2)) if ranged.group(2) else len(data) - 1
+            headers["Content-Range"] = "bytes %d-%d/%d" % (first, last, len(data))
+            data, status = data[first:last + 1], 206
+        elif "gzip" in self.headers.get("Accept-Encoding", ""):
+            headers["Content-Encoding"] = "gzip"
+            if not path.endswith(".gz"):
+                data = gzip.compress(data)
+            self.server.compressed += 1
+        self.send_response(status)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Accept-Ranges", "bytes")
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+        return io.BytesIO(data)
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page left before its files came closes their connections.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
+class Server:
+    """A static file server for `folder` on a free localhost port; with
+    `compressing`, one that also compresses and serves byte ranges."""
+
+    def __init__(self, folder, compressing=False):
+        handler = functools.partial(CompressingRangeHandler if compressing else QuietHandler,
+                                    directory=folder)
+        self.httpd = QuietServer(("127.0.0.1", 0), handler)
+        self.httpd.compressed = 0
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
+
+    @property
+    def compressed(self):
+        """Responses sent with Content-Encoding: gzip."""
+        return self.httpd.compressed
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
@@ -133,6 +185,18 @@ class Browser:
             if time.monotonic() > deadline:
                 raise TimeoutError("timed out waiting for " + expression)
             time.sleep(interval)
+
+    def throttle(self, megabits, round_trip_ms):
+        """An emulated network of this speed and round trip; None for none."""
+        self.call("Network.enable")
+        if megabits is None:
+            self.call("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            return
+        rate = megabits * 1e6 / 8
+        self.call("Network.emulateNetworkConditions", {
+            "offline": False, "latency": round_trip_ms, "downloadThroughput": rate,
+            "uploadThroughput": rate})
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})

@@ -20,6 +20,7 @@ import png  # noqa: E402
 from browser import Browser, Server  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGE = os.path.join(BUILD, "web")
 SAMPLE = os.path.join(BUILD, "sample")
 VELLORUM = os.path.join(BUILD, "vellorum")
@@ -116,6 +117,10 @@ class Page(unittest.TestCase):
         self.browser.wait_for("window.vellorum && vellorum.ready", 20)
         self.browser.evaluate("window.canvasSize = () => { const c = document.getElementById('screen');"
                               " return c.width + 'x' + c.height; }")
+        # The picture on show: the canvas itself at whole factors, else its sharp fit.
+        self.browser.evaluate("window.shownSize = () => { const c = [...document.querySelectorAll("
+                              "'#stage canvas')].find(c => !c.hidden); const r = "
+                              "c.getBoundingClientRect(); return [r.width, r.height]; }")
 
     @contextlib.contextmanager
     def page_script(self, source):
@@ -126,6 +131,23 @@ class Page(unittest.TestCase):
         finally:
             self.browser.call("Page.removeScriptToEvaluateOnNewDocument",
                               {"identifier": script["identifier"]})
+
+    def settle(self, quiet=0.6, timeout=20):
+        """Waits until the picture has stood still for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        shown, since = None, time.monotonic()
+        while time.monotonic() < deadline:
+            now = self.browser.evaluate("vellorum.stats() && vellorum.stats().picturesShown")
+            if now != shown:
+                shown, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+            time.sleep(0.05)
+        raise TimeoutError("the picture never stood still")
+
+    def canvas_picture(self):
+        return png.decode_data_url(self.browser.evaluate(
+            "document.getElementById('screen').toDataURL('image/png')"))
 
     def status(self):
         return self.browser.evaluate(
@@ -324,9 +346,7 @@ class Page(unittest.TestCase):
                     # The resize event comes with the next rendering steps.
                     self.browser.evaluate("new Promise(r => requestAnimationFrame("
                                           "() => requestAnimationFrame(r)))")
-                    shown = self.browser.evaluate(
-                        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                        " return [r.width, r.height]; })()")
+                    shown = self.browser.evaluate("shownSize()")
                     if device_width is not None:
                         self.assertEqual(shown[0] * ratio, device_width)
                     else:
@@ -408,7 +428,7 @@ class Page(unittest.TestCase):
         # The same script over the folder the page made, and headless over ours:
         # the report's own menu, then one of its slide shows.
         script = "Enter wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own"
-        self.browser.evaluate("vellorum.shots = {}; vellorum.start('/report-1', '%s')" % script)
+        self.browser.evaluate("vellorum.shots = {}; vellorum.start(vellorum.folder(), '%s')" % script)
         page = self.page_shots(["menu", "own"])
         headless = headless_shots(script, folder)
         self.assertSamePictures(page, headless)
@@ -425,14 +445,15 @@ class Page(unittest.TestCase):
             f.write("hello")
         damaged_folder = os.path.join(self.scratch, "damaged")
         os.makedirs(damaged_folder, exist_ok=True)
-        damaged = own_report(damaged_folder, "Damaged")
+        damaged = os.path.join(damaged_folder, "damaged.vlt")
+        os.rename(own_report(damaged_folder, "Damaged"), damaged)
         with open(damaged, "r+b") as f:
             f.seek(-10, os.SEEK_END)
             byte = f.read(1)
             f.seek(-10, os.SEEK_END)
             f.write(bytes([byte[0] ^ 0xFF]))
         cases = [
-            ([damaged], "cannot be shown: "),
+            ([damaged], "damaged.vlt is not a report the program can show: data chunk at byte"),
             ([cut], "cut.vlt is not a report"),
             ([notes], "notes.txt is neither a report"),
             ([os.path.join(SAMPLE, "amu-liz.mod")], "a module alone has no photos"),
@@ -443,6 +464,245 @@ class Page(unittest.TestCase):
                 self.pick(*files)
                 self.browser.wait_for("document.getElementById('status').className === 'error'", 10)
                 self.assertIn(words, self.status()["text"])
+
+    def publish(self, name, report, module):
+        """`vlt web` of a report into a folder of the scratch space."""
+        site = os.path.join(self.scratch, name)
+        run = subprocess.run([VLT, "web", report, module, "-o", site], capture_output=True,
+                             text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return site
+
+    def test_a_report_published_by_vlt_web_is_shown_from_any_static_server(self):
+        folder = os.path.join(self.scratch, "published")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "Harbour Lights 1996")
+        tune = os.path.join(self.scratch, "harbour tune.mod")
+        shutil.copy(os.path.join(SAMPLE, "amu-liz.mod"), tune)
+        site = self.publish("published-site", report, tune)
+        self.assertTrue(os.path.exists(os.path.join(site, "harbour tune.mod")))
+        script = ("2 wait:45 shot:menu Down Down Down Down Down Down Down Enter wait:80 shot:own "
+                  "Equals wait:80 shot:next")
+        headless = headless_shots(script, folder)
+        for compressing in (False, True):
+            with self.subTest(compressing=compressing):
+                server = Server(site, compressing=compressing)
+                try:
+                    self.browser.navigate("about:blank")
+                    self.browser.events.clear()
+                    self.browser.navigate(server.url("index.html?keys=" + urllib.parse.quote(script)))
+                    page = self.page_shots(["menu", "own", "next"])
+                    self.assertSamePictures(page, headless)
+                    self.browser.wait_for("document.title.includes('Harbour Lights 1996')")
+                    # The music came from the module under its own name.
+                    self.browser.wait_for("vellorum.fetched.includes('harbour%20tune.mod')", 10)
+                    self.assertEqual(self.browser.console_errors(), [])
+                    if compressing:
+                        self.assertGreater(server.compressed, 0)
+                finally:
+                    server.close()
+
+    def test_on_a_slow_network_the_program_starts_before_the_report_and_fetches_photos_when_read(self):
+        script = ("Enter wait:45 Down Down Down Down Down Down Down Enter wait:80 shot:slides "
+                  "Equals wait:80 shot:next")
+        self.browser.throttle(1.6, 150)
+        try:
+            self.open("?keys=" + urllib.parse.quote(script))
+            self.browser.wait_for("vellorum.firstPicture > 0", 30)
+            at_first_picture = self.browser.evaluate("vellorum.fetched.slice()")
+            page = self.page_shots(["slides", "next"], timeout=90)
+        finally:
+            self.browser.throttle(None, 0)
+        # The whole report is 73 photos: none of them was there for the start.
+        self.assertEqual([u for u in at_first_picture if u.startswith("report/")], [])
+        # Then the photos the slide show showed, the two after each fetched
+        # while it was revealed, and while nothing else was on its way the
+        # first photo of each slide show: never the whole report, never a
+        # photo twice.
+        requested = [e["params"]["request"]["url"] for e in self.browser.events
+                     if e["method"] == "Network.requestWillBeSent"]
+        photos = [u for u in requested if "/report/" in u]
+        with open(os.path.join(ROOT, "data", "menu.txt")) as menu:
+            shows = len([line for line in menu if "| photos " in line])
+        self.assertGreaterEqual(len(photos), 2, requested)
+        self.assertLessEqual(len(photos), shows + 3, requested)
+        self.assertEqual(len(photos), len(set(photos)), "a photo was fetched twice")
+        self.assertSamePictures(page, headless_shots(script, SAMPLE))
+        self.assertEqual(self.browser.console_errors(), [])
+
+    def tap(self, selector):
+        x, y = self.browser.evaluate(
+            "(() => { const r = document.querySelector('%s').getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % selector)
+        self.browser.call("Input.dispatchTouchEvent",
+                          {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def swipe(self, dx):
+        x, y = self.browser.evaluate(
+            "(() => { const r = document.getElementById('stage').getBoundingClientRect();"
+            " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        self.browser.call("Input.dispatchTouchEvent",
+                          {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        for step in range(1, 6):
+            self.browser.call("Input.dispatchTouchEvent", {
+                "type": "touchMove", "touchPoints": [{"x": x + dx * step / 5, "y": y}]})
+        self.browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def keys_on_screen(self):
+        return self.browser.evaluate(
+            "[...document.querySelectorAll('#keys button')].filter(b => b.offsetParent)"
+            ".map(b => b.dataset.key)")
+
+    def test_a_phone_drives_the_report_by_the_keys_on_its_screen_and_a_swipe(self):
+        self.browser.call("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        self.browser.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            self.open()
+            self.browser.wait_for("vellorum.firstPicture > 0", 20)
+            self.assertEqual(self.keys_on_screen(), ["2", "Enter"])
+            # Upright, the picture takes the width (whole factors only where
+            # they leave no more than a fifth of it), the status line whole.
+            width = self.browser.evaluate("shownSize()")[0]
+            self.assertGreaterEqual(width, 390 * 0.8)
+            self.assertLessEqual(width, 390)
+            line = self.browser.evaluate(
+                "(() => { const s = document.getElementById('status'); const r = "
+                "s.getBoundingClientRect(); return [r.top, r.bottom, s.scrollWidth <= s.clientWidth]; })()")
+            self.assertGreaterEqual(line[0], 0)
+            self.assertLessEqual(line[1], 844)
+            self.assertTrue(line[2], "the status line is cut")
+            self.tap("#keys button[data-key=\"2\"]")
+            self.browser.wait_for("canvasSize() === '640x480'", 20)
+            self.settle()
+            self.assertEqual(self.keys_on_screen(), ["Up", "Down", "Enter", "Esc"])
+            for _ in range(7):
+                self.tap("#keys button[data-key=\"Down\"]")
+                self.settle(0.3)
+            self.tap("#keys button[data-key=\"Enter\"]")
+            self.browser.wait_for("canvasSize() === '320x240'", 20)
+            self.settle()
+            self.assertEqual(self.keys_on_screen(), ["Minus", "Equals", "Esc"])
+            self.swipe(-200)  # to the left: the next photo
+            self.browser.wait_for("vellorum.stats().picturesShown > 0")
+            time.sleep(0.3)
+            self.settle()
+            self.keep_page("phone")
+            shown = self.canvas_picture()
+            self.assertEqual(self.browser.evaluate("vellorum.soundState()"), "running")
+            # On its side the picture takes the height, its keys beside it.
+            self.browser.call("Emulation.setDeviceMetricsOverride", {
+                "width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True})
+            self.browser.wait_for("innerWidth === 844")
+            self.browser.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+            side = self.browser.evaluate(
+                "(() => { const s = document.getElementById('stage').getBoundingClientRect();"
+                " const k = document.getElementById('keys').getBoundingClientRect();"
+                " const t = document.getElementById('status').getBoundingClientRect();"
+                " return [s.height, k.left >= s.right, t.bottom <= innerHeight]; })()")
+            height = self.browser.evaluate("shownSize()")[1]
+            self.assertGreaterEqual(height, side[0] * 0.8)
+            self.assertLessEqual(height, side[0])
+            self.assertTrue(side[1], "the keys are not beside the picture")
+            self.assertTrue(side[2], "the status line is out of sight")
+            self.keep_page("phone-sideways")
+        finally:
+            self.browser.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            self.browser.call("Emulation.clearDeviceMetricsOverride")
+        script = "2 Down Down Down Down Down Down Down Enter Equals wait:120 shot:end"
+        expected = headless_shots(script, SAMPLE)["end"]
+        self.assertEqual(shown[:2], expected[:2])
+        self.assertTrue(shown[2] == expected[2], "the phone's picture is not the headless host's")
+
+    def test_a_file_that_is_not_a_report_is_refused_and_the_report_on_show_goes_on(self):
+        jpeg = os.path.join(self.scratch, "photo.vlt")
+        subprocess.run(["convert", "-size", "400x300", "gradient:red-blue", "jpeg:" + jpeg],
+                       check=True)
+        noise = os.path.join(self.scratch, "noise.vlt")
+        with open(noise, "wb") as f:
+            f.write(os.urandom(64778 * 73))
+        cases = [
+            (jpeg, "photo.vlt is a JPEG picture, not a report"),
+            (noise, "noise.vlt is not a report the program can show: record 1: "),
+        ]
+        self.open("?keys=Enter")
+        self.browser.wait_for("vellorum.messages.some(m => m.kind === 'script')", 20)
+        self.settle()
+        running = self.browser.evaluate("vellorum.folder()")
+        for path, words in cases:
+            with self.subTest(words):
+                self.drop(path)
+                self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+                text = self.status()["text"]
+                self.assertIn(words, text)
+                self.assertIn("The report on show goes on", text)
+                self.assertEqual(self.browser.evaluate("vellorum.folder()"), running)
+                # The refused file is gone again; the running report answers keys.
+                self.assertEqual(self.browser.evaluate("vellorum.folders()"), [running])
+                before = self.canvas_picture()
+                self.press("ArrowDown", "ArrowDown", 40)
+                self.settle()
+                self.assertFalse(self.canvas_picture() == before, "the report on show stopped")
+                self.browser.evaluate("document.getElementById('status').className = ''")
+
+    def test_a_dropped_module_is_named_by_its_own_name_and_what_is_no_longer_shown_is_freed(self):
+        folder = os.path.join(self.scratch, "own-tune")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "Own Tune")
+        song = os.path.join(self.scratch, "my song.mod")
+        with open(song, "wb") as f:
+            f.write(b"no module at all")
+        self.open()
+        self.browser.wait_for("vellorum.firstPicture > 0", 20)
+        first = self.browser.evaluate("vellorum.folder()")
+        self.drop(report, song)
+        self.browser.wait_for("vellorum.messages.some(m => m.text.startsWith('Showing'))", 10)
+        self.assertIn("with my song.mod", self.status()["text"])
+        self.browser.wait_for("document.title.includes('Own Tune')", 10)
+        self.assertNotEqual(self.browser.evaluate("vellorum.folder()"), first)
+        # The sample's folder, report and module, is gone once the new run is under way.
+        self.browser.wait_for("vellorum.folders().length === 1", 10)
+        self.assertEqual(self.browser.evaluate("vellorum.folders()"),
+                         [self.browser.evaluate("vellorum.folder()")])
+        self.browser.wait_for("canvasSize() === '720x400'", 10)
+        self.press("2", "Digit2", 50)
+        self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+        text = self.status()["text"]
+        self.assertIn("my song.mod", text)
+        self.assertNotIn("amu-liz", text)
+
+    def test_a_photo_that_never_comes_is_said_and_a_dropped_report_still_starts(self):
+        # The first photo of row 13's slide show is missing from the server.
+        site = os.path.join(self.scratch, "missing-photo")
+        shutil.copytree(PAGE, site, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("026-*.gz"))
+        folder = os.path.join(self.scratch, "after-missing")
+        os.makedirs(folder, exist_ok=True)
+        report = own_report(folder, "After The Gap")
+        server = Server(site)
+        try:
+            self.browser.navigate("about:blank")
+            self.browser.navigate(server.url("index.html?keys=" + urllib.parse.quote(
+                "Enter wait:45 Down Down Down Down Down Down Down Enter")))
+            self.browser.wait_for("window.vellorum && vellorum.ready", 20)
+            self.browser.wait_for("document.getElementById('status').className === 'error'", 30)
+            self.assertIn("Loading photo 26 failed", self.status()["text"])
+            self.assertIn("404", self.status()["text"])
+            # The program waits for the photo; a report dropped meanwhile ends that wait.
+            self.drop(report)
+            self.browser.wait_for("document.title.includes('After The Gap')", 20)
+            self.browser.wait_for("document.getElementById('screen').width === 720", 20)
+        finally:
+            server.close()
+
+    def test_the_page_opened_from_disk_says_it_needs_a_web_server_and_how_to_start_one(self):
+        self.browser.navigate("about:blank")
+        self.browser.navigate("file://" + os.path.join(PAGE, "index.html"))
+        self.browser.wait_for("document.getElementById('status').className === 'error'", 20)
+        text = self.status()["text"]
+        self.assertIn("needs a web server", text)
+        self.assertIn("python3 -m http.server", text)
 
     def test_a_bad_key_script_in_the_address_is_named(self):
         self.open("?keys=" + urllib.parse.quote("Enter Hyper"))
@@ -495,9 +755,9 @@ class Page(unittest.TestCase):
 
     def test_a_page_missing_a_file_says_which(self):
         cases = [
-            ("vellorum.wasm", "The program could not be loaded (vellorum.wasm: 404"),
-            ("vellorum.js", "The program (vellorum.js) could not be loaded"),
-            ("report.vlt", "The sample report could not be loaded (report.vlt: 404"),
+            ("vellorum.wasm.gz", "The program could not be loaded (vellorum.wasm.gz: 404"),
+            ("vellorum.js.gz", "The program could not be loaded (vellorum.js.gz: 404"),
+            ("report.json", "The report could not be loaded (report.json: 404"),
         ]
         for missing, words in cases:
             with self.subTest(missing):

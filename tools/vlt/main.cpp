@@ -15,6 +15,7 @@
 #include "vlt/report_chunk.h"
 #include "vlt/report_folder.h"
 #include "vlt/strip_scheme.h"
+#include "vlt/web_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -45,6 +46,9 @@ constexpr const char* HelpText = R"(Usage:
   vlt build [-q] [--strict] [-j N] DIR -o FILE
                                 build a report folder into FILE: its photos,
                                 then its menu, captions, texts and pictures
+  vlt web REPORT [MODULE] -o DIR [--player DIR] [-q]
+                                publish REPORT on the web: DIR is a folder
+                                that any static file server serves
   vlt --help | --version
 
 A photo file is a run of 64,778-byte records, one 320x200 photo each: a
@@ -109,6 +113,14 @@ what it wrote. See vlt(1), REPORT FOLDERS.
 new --photos copies at most 73 photos from PICTURES into DIR/photos (spread
 evenly over the rows when there are more, the rest named at the end of
 captions.txt) and titles the report after the folder; DIR builds as it is.
+
+web writes into DIR the page, the program, REPORT cut into gzipped pieces
+(its data chunk and one per photo, which the page fetches as the program
+reads them), MODULE under its own name (without one, the player's tune, the
+sample's), and report.json, which names them. REPORT must pass vlt check.
+The player is --player DIR, else the build tree's build/web (make web), else
+the installed one. DIR may hold other files; a report published there before
+is replaced.
 )";
 
 constexpr const char* ExitStatusText = R"(
@@ -489,6 +501,7 @@ int main(int argc, char** argv) {
         if (command == "pack") return runPack(args);
         if (command == "new") return runNew(args);
         if (command == "build") return runBuild(args);
+        if (command == "web") return vlt::runWeb(args);
     } catch (const vlt::Interrupted& stop) {
         // Whatever was being written is gone again by now.
         if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
