@@ -96,18 +96,24 @@ def photographs_site(work):
     return site
 
 
+def open_throttled(browser, server, network):
+    """The page afresh, its cache cold, on `network`, until its first
+    picture."""
+    browser.throttle(None, 0)
+    browser.navigate("about:blank")
+    time.sleep(0.3)
+    browser.throttle(*network)
+    browser.navigate(server.url("index.html"))
+    browser.wait_for("window.vellorum && vellorum.firstPicture > 0", 60)
+
+
 def first_picture(browser, server, network, loads=3):
     """Median of `loads`: seconds to the first picture, and the bytes that
     came over the wire before it (the page's own count of each response,
     headers included)."""
     times, sizes = [], []
     for _ in range(loads):
-        browser.throttle(None, 0)
-        browser.navigate("about:blank")
-        time.sleep(0.3)
-        browser.throttle(*network)
-        browser.navigate(server.url("index.html"))
-        browser.wait_for("window.vellorum && vellorum.firstPicture > 0", 60)
+        open_throttled(browser, server, network)
         times.append(browser.evaluate("vellorum.firstPicture") / 1000)
         sizes.append(browser.evaluate(
             "(() => { const t = vellorum.firstPicture; const n = performance.getEntriesByType("
@@ -123,12 +129,7 @@ def slide_show_open(browser, server, downs, loads=3):
     reveal)."""
     times = []
     for _ in range(loads):
-        browser.throttle(None, 0)
-        browser.navigate("about:blank")
-        time.sleep(0.3)
-        browser.throttle(*SLOW)
-        browser.navigate(server.url("index.html"))
-        browser.wait_for("window.vellorum && vellorum.firstPicture > 0", 60)
+        open_throttled(browser, server, SLOW)
         press(browser, "Enter", "Enter", 13)
         browser.wait_for("document.getElementById('screen').width === 640", 20)
         settle(browser)
