@@ -112,8 +112,8 @@ TEST_F(VgaRegisters, NewStartAddressTakesEffectOnlyAtTheNextRetrace) {
 
 namespace {
 
-// Whatever the program writes, the adapter keeps going: every port of the
-// adapter with any value, stores anywhere, waits and scanouts in between.
+// Whatever the program writes, the adapter keeps going: each of the
+// adapter's ports with any value, stores anywhere, waits and scanouts in between.
 TEST(VgaRobustness, AnyRegisterValuesLeaveScanoutAndWaitsWorking) {
     test::TestHost host;
     host.maxFrames = 0;
