@@ -18,10 +18,11 @@ seconds=${FUZZ_SECONDS:-60}
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps.sh fuzz)" >&2; exit 1; }
 
-# The generators and the layer check the fuzz build runs, and the sample
-# module for the corpus, from a normal build.
+# The generators and the layer check the fuzz build runs, the sample photo
+# file the built-in set's film strip is drawn from, and the sample module
+# for the corpus, from a normal build.
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target datasetgen make_text_font layer_check sample_module >/dev/null
+cmake --build "$build" --target datasetgen make_text_font layer_check sample_module sample_photos >/dev/null
 native=$(cd "$build" && pwd)
 
 # A folder set up before the fuzz build was the project's own is set up again.
