@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -92,9 +91,8 @@ struct X11Picture::Resources {
     uint32_t* image = nullptr;
     size_t imagePixels = 0;
     Scaler scaler{Scaler::Stores::Cached};
-    // RENDER's side: a picture is put into the pixmap as it is and enlarged
-    // from there into the window.
-    XRenderPictFormat* format = nullptr;
+    // RENDER's side (none without RENDER 0.6): a picture is put into the
+    // pixmap as it is and enlarged from there into the window.
     Pixmap pixmap = 0;
     ::Picture source = 0;
     ::Picture target = 0;
@@ -193,10 +191,11 @@ struct X11Picture::Resources {
                           XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                           static_cast<xcb_shm_seg_t>(pictureMemory.info.shmseg), offset);
     }
-    // Rows first..end-1 of the host's enlargement, `width` x `height`.
-    void putImage(xcb_drawable_t drawable, int width, int height, int first, int end, int x,
-                  int y) {
-        xcb_shm_put_image(connection, drawable, static_cast<xcb_gcontext_t>(XGContextFromGC(gc)),
+    // Rows first..end-1 of the host's enlargement, `width` x `height`, into
+    // the window with its top left at x, y.
+    void putImage(int width, int height, int first, int end, int x, int y) {
+        xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(window),
+                          static_cast<xcb_gcontext_t>(XGContextFromGC(gc)),
                           static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
                           static_cast<uint16_t>(first), static_cast<uint16_t>(width),
                           static_cast<uint16_t>(end - first), static_cast<int16_t>(x),
@@ -258,7 +257,6 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     values.foreground = 0; // the borders' black
     x.gc = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
     if (format != nullptr) {
-        x.format = format;
         x.pixmap = XCreatePixmap(display, window, platform::Picture::MaxWidth,
                                  platform::Picture::MaxHeight, 24);
         x.source = XRenderCreatePicture(display, x.pixmap, format, 0, nullptr);
@@ -328,7 +326,7 @@ bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
     if (firstRow > lastRow) return true;
     x.takeAnswers();
     if (x.enlarger == Enlarger::Host && !x.haveImage(static_cast<size_t>(fit.width) * fit.height)) {
-        if (x.format == nullptr) return false;
+        if (x.source == 0) return false;
         x.enlarger = Enlarger::Server; // what the server can still do
         x.choice += "; then by the X server: no shared memory for a larger window";
         whole = true;
@@ -354,8 +352,7 @@ bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
             x.scaler.scale(shown.pixels, shown.width, height, x.image, fit.width, fit.width,
                            fit.height, firstRow, lastRow);
         if (rows.end > rows.first)
-            x.putImage(static_cast<xcb_drawable_t>(x.window), fit.width, fit.height, rows.first,
-                       rows.end, fit.x, fit.y);
+            x.putImage(fit.width, fit.height, rows.first, rows.end, fit.x, fit.y);
         x.answerAfter(ReadsImage);
     } else {
         const int rows = lastRow - firstRow + 1;

@@ -8,7 +8,6 @@
 #include "dataset/photo_record.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -120,14 +119,6 @@ constexpr uint64_t QuietAfterFrames = 22050;
 // While a slide show's photo is revealed, the ones after it in its list are
 // fetched, so that the next key finds them in place.
 constexpr size_t PhotosAhead = 2;
-
-bool sameName(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 } // namespace
 
@@ -323,7 +314,8 @@ void WebHost::onFileRead(const char* path, uint64_t offset, size_t count) {
         if (webStopWanted()) platform::current().stop(ExitRestarted);
     }
     const char* slash = std::strrchr(path, '/');
-    if (!sameName(slash ? slash + 1 : path, photoFile_) || offset % data::PhotoRecordBytes != 0)
+    if (!filenames::same(slash ? slash + 1 : path, photoFile_) ||
+        offset % data::PhotoRecordBytes != 0)
         return;
     // A record's first read: the photos that follow it in the lists that
     // show it come next.
