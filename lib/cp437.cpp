@@ -32,6 +32,16 @@ constexpr std::array<Utf8Form, 256> Utf8Forms = [] {
     return forms;
 }();
 
+// The same for what the text mode shows of each byte; 00h is a blank cell.
+constexpr std::array<Utf8Form, 256> GlyphForms = [] {
+    std::array<Utf8Form, 256> forms{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t glyph = glyphOf(static_cast<uint8_t>(byte));
+        forms[byte] = encode(glyph == 0 ? U' ' : glyph);
+    }
+    return forms;
+}();
+
 struct Entry {
     char32_t codePoint;
     uint8_t byte;
@@ -71,6 +81,11 @@ std::optional<uint8_t> fromCodePoint(char32_t codePoint) {
 
 std::string_view toUtf8(uint8_t byte) {
     const Utf8Form& form = Utf8Forms[byte];
+    return {form.bytes, form.length};
+}
+
+std::string_view glyphUtf8(uint8_t byte) {
+    const Utf8Form& form = GlyphForms[byte];
     return {form.bytes, form.length};
 }
 

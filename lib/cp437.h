@@ -60,6 +60,9 @@ std::optional<uint8_t> fromCodePoint(char32_t codePoint);
 
 // A byte as UTF-8 (1 to 3 bytes), as toCodePoint reads it.
 std::string_view toUtf8(uint8_t byte);
+// What the text mode shows of a byte (glyphOf) as UTF-8; 00h, which shows
+// nothing, as a space.
+std::string_view glyphUtf8(uint8_t byte);
 // Code page 437 text as UTF-8. Every byte has a character, so it cannot fail.
 std::string toUtf8(std::string_view bytes);
 
