@@ -343,17 +343,17 @@ vlt::Progress progressFor(std::size_t count, bool quiet) {
 }
 
 int runNew(const std::vector<std::string>& args) {
-    std::vector<std::string> operands;
     std::string pictures;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--photos") {
-            operands.push_back(args[i]);
-        } else if (i + 1 == args.size() || !pictures.empty()) {
-            return usageError("--photos needs one folder of PICTURES");
-        } else {
-            pictures = args[++i];
-        }
-    }
+    const Option table[] = {
+        {.name = "--photos", .value = "PICTURES", .handle = [&pictures](const Use& use) {
+             if (!pictures.empty() || use.value.empty())
+                 return std::string("--photos needs one folder of PICTURES");
+             pictures = use.value;
+             return std::string();
+         }}};
+    std::vector<std::string> operands;
+    if (const auto problem = commandline::parse(table, args, &operands))
+        return commandLineError("new", *problem);
     if (operands.size() != 1) return usageError("new takes one DIR");
     if (operands[0].empty())
         return usageError("new needs the name of a folder to make; '' is none");
