@@ -1,30 +1,15 @@
 #include "lib/printable.h"
 
+#include "lib/utf8.h"
+
 #include <cstdint>
 
 namespace terminal {
 
 namespace {
 
-// The code point of the whole UTF-8 sequence at the start of `s` and its
-// length, or 0 for a byte that begins none (overlong forms, surrogates and
-// code points past U+10FFFF are none).
-std::size_t decode(std::string_view s, std::uint32_t& code) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const std::size_t length = b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 ? 2 : 0;
-    if (length == 0 || b(0) > 0xF4 || s.size() < length) return 0;
-    code = b(0) & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (b(i) & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 // C1 controls, and the marks that reorder or hide what a terminal shows.
-bool hidden(std::uint32_t code) {
+bool hidden(char32_t code) {
     return code < 0xA0 || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
            code == 0xFEFF;
@@ -58,8 +43,8 @@ std::string printable(std::string_view text, std::size_t limit) {
             ++i;
             continue;
         }
-        std::uint32_t code = 0;
-        const std::size_t length = c < 0x80 ? 0 : decode(text.substr(i), code);
+        char32_t code = 0;
+        const std::size_t length = c < 0x80 ? 0 : utf8::decode(text, i, code);
         if (length == 0) {
             out += "\\x";
             hex(out, c, 2);

@@ -343,17 +343,17 @@ vlt::Progress progressFor(std::size_t count, bool quiet) {
 }
 
 int runNew(const std::vector<std::string>& args) {
-    std::vector<std::string> operands;
     std::string pictures;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--photos") {
-            operands.push_back(args[i]);
-        } else if (i + 1 == args.size() || !pictures.empty()) {
-            return usageError("--photos needs one folder of PICTURES");
-        } else {
-            pictures = args[++i];
-        }
-    }
+    const Option table[] = {
+        {.name = "--photos", .value = "PICTURES", .handle = [&pictures](const Use& use) {
+             if (!pictures.empty() || use.value.empty())
+                 return std::string("--photos needs one folder of PICTURES");
+             pictures = use.value;
+             return std::string();
+         }}};
+    std::vector<std::string> operands;
+    if (const auto problem = commandline::parse(table, args, &operands))
+        return commandLineError("new", *problem);
     if (operands.size() != 1) return usageError("new takes one DIR");
     if (operands[0].empty())
         return usageError("new needs the name of a folder to make; '' is none");
@@ -478,6 +478,50 @@ int runPack(const std::vector<std::string>& args) {
     return 0;
 }
 
+int runWeb(const std::vector<std::string>& args) {
+    vlt::WebOptions options;
+    bool quiet = false;
+    const Option table[] = {
+        {.name = "--output",
+         .letter = "-o",
+         .value = "DIR",
+         .handle =
+             [&options](const Use& use) {
+                 options.output = use.value;
+                 return std::string();
+             }},
+        {.name = "--player",
+         .value = "DIR",
+         .handle =
+             [&options](const Use& use) {
+                 options.player = use.value;
+                 return std::string();
+             }},
+        quietOption(quiet),
+    };
+    std::vector<std::string> files;
+    if (const auto problem = commandline::parse(table, args, &files))
+        return commandLineError("web", *problem);
+    if (files.empty() || files.size() > 2) return usageError("web takes REPORT [MODULE] -o DIR");
+    if (options.output.empty()) return usageError("web needs -o DIR, the folder to write");
+    options.report = files[0];
+    if (files.size() == 2) options.module = files[1];
+    const vlt::WebFolder written = vlt::publishWeb(options);
+    if (!quiet) {
+        const std::string out = terminal::printable(options.output.string());
+        std::cout << "vlt: wrote " << out << ": the page, the program, " << written.photos
+                  << (written.photos == 1 ? " photo" : " photos")
+                  << (written.chunk ? " and the data chunk" : "") << " ("
+                  << (written.packedBytes + 512) / 1024 << " KB gzipped)"
+                  << (written.module.empty()
+                          ? ", no module"
+                          : ", the module " + terminal::printable(written.module))
+                  << "\nServe it with any static file server, for instance:\n  cd " << out
+                  << " && python3 -m http.server\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -501,7 +545,7 @@ int main(int argc, char** argv) {
         if (command == "pack") return runPack(args);
         if (command == "new") return runNew(args);
         if (command == "build") return runBuild(args);
-        if (command == "web") return vlt::runWeb(args);
+        if (command == "web") return runWeb(args);
     } catch (const vlt::Interrupted& stop) {
         // Whatever was being written is gone again by now.
         if (::isatty(STDERR_FILENO)) std::fputc('\n', stderr);

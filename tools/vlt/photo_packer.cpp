@@ -12,8 +12,6 @@
 
 namespace vlt {
 
-namespace {
-
 bool looksLikePicture(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -22,8 +20,6 @@ bool looksLikePicture(const std::filesystem::path& path) {
         if (ext == known) return true;
     return false;
 }
-
-} // namespace
 
 std::vector<std::filesystem::path> expandInputs(const std::vector<std::filesystem::path>& inputs) {
     std::vector<std::filesystem::path> paths;

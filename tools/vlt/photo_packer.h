@@ -25,6 +25,10 @@ struct PackOptions {
     std::filesystem::path folder;
 };
 
+// A name that marks a picture vlt reads: one of the extensions of
+// ReadFormats, in any case.
+bool looksLikePicture(const std::filesystem::path& path);
+
 // Folders stand for their picture files in name order; files are taken
 // as given, whatever their name. Throws Error for a missing input or a folder
 // without pictures.

@@ -17,7 +17,6 @@
 #include <cctype>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <sys/stat.h>
 
 namespace vlt {
@@ -26,17 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowerExtension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
 bool pictureName(const fs::path& path) {
-    static const std::set<std::string> extensions{".png", ".jpg",  ".jpeg", ".webp",
-                                                  ".tif", ".tiff", ".heic", ".heif"};
-    return path.filename().string()[0] != '.' && extensions.count(lowerExtension(path)) > 0;
+    return path.filename().string()[0] != '.' && looksLikePicture(path);
 }
 
 // A picture under photos/ that no caption line names is left out of the

@@ -9,17 +9,16 @@
 #include "dataset/data_set.h"
 #include "dataset/folder.h"
 #include "lib/file_names.h"
+#include "lib/utf8.h"
 #include "vlt/image_io.h"
 #include "vlt/interruption.h"
 #include "vlt/output_file.h"
+#include "vlt/photo_packer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <set>
 
 namespace vlt {
 
@@ -47,13 +46,7 @@ bool isHidden(const fs::path& path) {
 
 bool pictureFile(const fs::directory_entry& entry) {
     std::error_code ec;
-    if (isHidden(entry.path()) || !entry.is_regular_file(ec)) return false;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* known : {".png", ".jpg", ".jpeg", ".webp", ".tif", ".tiff", ".heic", ".heif"})
-        if (ext == known) return true;
-    return false;
+    return !isHidden(entry.path()) && entry.is_regular_file(ec) && looksLikePicture(entry.path());
 }
 
 // The pictures of `folder`, those of its subfolders too when `deep`, in
@@ -79,15 +72,11 @@ std::vector<fs::path> picturesIn(const fs::path& folder, bool deep) {
     return found;
 }
 
-// One character of UTF-8 text at `i` (a stray byte counts as one).
+// One character of UTF-8 text at `i` (a byte that begins none counts as
+// one, so that a name in another encoding loses no more than that byte).
 std::size_t characterLength(const std::string& s, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 1;
-    return std::min(length, s.size() - i);
+    char32_t ignored = 0;
+    return std::max<std::size_t>(1, utf8::decode(s, i, ignored));
 }
 
 // `text` as a caption or a label can hold it, `room` characters of the font
@@ -293,7 +282,8 @@ std::vector<std::string> newReportFromPhotos(const fs::path& dir, const fs::path
 
     // The rows: the folder's own photos, then each subfolder's.
     std::vector<std::pair<std::string, std::vector<fs::path>>> found;
-    found.emplace_back(titleFrom(pictures), picturesIn(pictures, false));
+    const std::string title = titleFrom(pictures);
+    found.emplace_back(title, picturesIn(pictures, false));
     std::vector<fs::path> subfolders;
     for (const auto& entry : fs::directory_iterator(pictures, ec))
         if (!isHidden(entry.path()) && entry.is_directory(ec)) subfolders.push_back(entry.path());
@@ -376,7 +366,6 @@ std::vector<std::string> newReportFromPhotos(const fs::path& dir, const fs::path
             p.copyName = name;
         }
 
-    const std::string title = titleFrom(pictures);
     std::string index = "# The report's title, shown as the window's.\ntitle | " + title + "\n";
     std::string captions =
         "# One line for each photo: FILE | first line | second line, each line at most\n"

@@ -8,6 +8,7 @@
 
 #include "dataset/data_set.h"
 #include "dataset/tables.h"
+#include "lib/printable.h"
 
 #include <zlib.h>
 
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,11 +33,6 @@ constexpr const char* PageFiles[] = {"index.html", "page.js"};
 constexpr const char* ProgramFiles[] = {"vellorum.js", "vellorum.wasm"};
 constexpr const char* Manifest = "report.json";
 constexpr const char* PieceFolder = "report";
-
-int usage(const std::string& message) {
-    std::cerr << "vlt: " << message << "\nTry 'vlt --help'.\n";
-    return 2;
-}
 
 std::vector<std::uint8_t> readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -189,7 +184,7 @@ WebFolder publishWeb(const WebOptions& options) {
     const std::vector<std::string> problems = reportProblems(options.report, chunk);
     if (!problems.empty()) {
         for (const std::string& p : problems)
-            std::cerr << p << "\n";
+            std::cerr << terminal::printable(p) << "\n";
         throw Error(options.report.string() + ": the program cannot show it as it is (" +
                     std::to_string(problems.size()) +
                     (problems.size() == 1 ? " problem" : " problems") +
@@ -313,45 +308,6 @@ WebFolder publishWeb(const WebOptions& options) {
                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!oldModule.empty() && oldModule != moduleName) fs::remove(out / oldModule, e);
     return folder;
-}
-
-int runWeb(const std::vector<std::string>& args) {
-    WebOptions options;
-    std::vector<std::string> files;
-    bool haveOutput = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--output" || a == "--player") {
-            if (i + 1 == args.size()) return usage(a + " needs a folder");
-            if (a == "--player")
-                options.player = args[++i];
-            else {
-                options.output = args[++i];
-                haveOutput = true;
-            }
-        } else if (a == "-q" || a == "--quiet") {
-            options.quiet = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage("web: unknown option '" + a + "'");
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.empty() || files.size() > 2) return usage("web takes REPORT [MODULE] -o DIR");
-    if (!haveOutput) return usage("web needs -o DIR, the folder to write");
-    options.report = files[0];
-    if (files.size() == 2) options.module = files[1];
-    const WebFolder folder = publishWeb(options);
-    if (!options.quiet) {
-        std::cout << "vlt: wrote " << options.output.string() << ": the page, the program, "
-                  << folder.photos << (folder.photos == 1 ? " photo" : " photos")
-                  << (folder.chunk ? " and the data chunk" : "") << " ("
-                  << (folder.packedBytes + 512) / 1024 << " KB gzipped)"
-                  << (folder.module.empty() ? ", no module" : ", the module " + folder.module)
-                  << "\nServe it with any static file server, for instance:\n  cd "
-                  << options.output.string() << " && python3 -m http.server\n";
-    }
-    return 0;
 }
 
 } // namespace vlt

@@ -13,15 +13,11 @@
 
 namespace vlt {
 
-// `vlt web`'s arguments (without the command): returns the exit status.
-int runWeb(const std::vector<std::string>& args);
-
 struct WebOptions {
     std::filesystem::path report;
     std::optional<std::filesystem::path> module; // none: the player's own tune, if it has one
     std::filesystem::path output;
     std::optional<std::filesystem::path> player; // none: found beside vlt
-    bool quiet = false;
 };
 
 // What was written, for the summary line and tests.
