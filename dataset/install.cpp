@@ -124,7 +124,7 @@ namespace {
 
 } // namespace
 
-DataSet builtinDataSet() {
+const DataSet& builtinDataSet() {
     // Read once and checked like any report's chunk; a refusal here is a
     // fault of the build, not of a report.
     static const DataSet set = [] {
