@@ -285,10 +285,7 @@ Bytes planesAsPng(const Bytes& planes, int height, const std::array<uint8_t, 48>
             image.indices[static_cast<size_t>(y) * 640 + x] = c;
         }
     for (int i = 0; i < 16; ++i) {
-        auto eight = [&](int k) {
-            const uint8_t v = palette[static_cast<size_t>(3 * i + k)];
-            return static_cast<uint8_t>(v << 2 | v >> 4);
-        };
+        auto eight = [&](int k) { return eightBitLevel(palette[static_cast<size_t>(3 * i + k)]); };
         image.palette.push_back({eight(0), eight(1), eight(2)});
     }
     Bytes png;
