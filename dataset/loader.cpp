@@ -4,7 +4,6 @@
 #include "lib/file_names.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
