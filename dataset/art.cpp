@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace dataset::art {
 
@@ -516,10 +515,8 @@ std::vector<std::array<uint8_t, 3>> viewingPalette(const std::array<uint8_t, 48>
     std::vector<std::array<uint8_t, 3>> out;
     for (int i = 0; i < 16; ++i) {
         std::array<uint8_t, 3> c{};
-        for (int k = 0; k < 3; ++k) {
-            const uint8_t v = levels[static_cast<size_t>(3 * i + k)];
-            c[static_cast<size_t>(k)] = static_cast<uint8_t>(v << 2 | v >> 4);
-        }
+        for (int k = 0; k < 3; ++k)
+            c[static_cast<size_t>(k)] = eightBitLevel(levels[static_cast<size_t>(3 * i + k)]);
         out.push_back(c);
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include "lib/cp437.h"
 #include "lib/png_io.h"
+#include "lib/utf8.h"
 
 #include <glib.h>
 
@@ -139,14 +140,11 @@ constexpr int Inner = limits::ConsoleWidth - 2;
 std::string printable(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
-        const std::string one = text.substr(i, length);
-        const cp437::Encoded encoded = cp437::fromUtf8(one);
-        const bool fine = encoded.badColumn == 0 && encoded.bytes.size() == 1 &&
-                          static_cast<uint8_t>(encoded.bytes[0]) >= 0x20 &&
-                          encoded.bytes[0] != 0x7F && encoded.bytes[0] != '$';
-        out += fine ? one : "?";
+        char32_t c = 0;
+        const size_t length = utf8::decode(text, i, c);
+        const std::optional<uint8_t> byte = length == 0 ? std::nullopt : cp437::fromCodePoint(c);
+        const bool fine = byte && *byte >= 0x20 && *byte != 0x7F && *byte != '$';
+        out += fine ? text.substr(i, length) : "?";
         i += fine ? length : 1;
     }
     return out;
@@ -287,10 +285,7 @@ Bytes planesAsPng(const Bytes& planes, int height, const std::array<uint8_t, 48>
             image.indices[static_cast<size_t>(y) * 640 + x] = c;
         }
     for (int i = 0; i < 16; ++i) {
-        auto eight = [&](int k) {
-            const uint8_t v = palette[static_cast<size_t>(3 * i + k)];
-            return static_cast<uint8_t>(v << 2 | v >> 4);
-        };
+        auto eight = [&](int k) { return eightBitLevel(palette[static_cast<size_t>(3 * i + k)]); };
         image.palette.push_back({eight(0), eight(1), eight(2)});
     }
     Bytes png;

@@ -108,8 +108,8 @@ std::optional<std::array<uint8_t, 3>> colourOf(const Palettes& palettes) {
     for (int r = 0; r < 64; ++r)
         for (int g = 0; g < 64; ++g)
             for (int b = 0; b < 64; ++b) {
-                auto eight = [](int v) { return static_cast<uint8_t>(v << 2 | v >> 4); };
-                const std::array<uint8_t, 3> colour{eight(r), eight(g), eight(b)};
+                const std::array<uint8_t, 3> colour{eightBitLevel(r), eightBitLevel(g),
+                                                    eightBitLevel(b)};
                 const double distance = std::abs(luma({double(r), double(g), double(b)}) - wanted);
                 if (best && distance >= bestDistance) continue;
                 const Shift shift = shiftTo(colour);

@@ -17,6 +17,14 @@ Piece optionalPiece(const Sources& sources, std::string_view relative, const Pie
     return pack(sources, report);
 }
 
+// The photo of that file name, its letters matched as DOS matches them.
+std::vector<PhotoSource>::const_iterator findPhoto(const std::vector<PhotoSource>& photos,
+                                                   const std::string& name) {
+    return std::find_if(photos.begin(), photos.end(), [&](const PhotoSource& photo) {
+        return filenames::same(photo.file, name);
+    });
+}
+
 // Turns the rows' file names into photo lists and texts by number.
 void resolveMenu(const Sources& sources, const std::vector<MenuLine>& rows,
                  const std::vector<std::string>& texts, const std::vector<PhotoSource>& photos,
@@ -30,9 +38,7 @@ void resolveMenu(const Sources& sources, const std::vector<MenuLine>& rows,
             Bytes list;
             for (size_t n = 0; n < row.names.size(); ++n) {
                 const std::string& name = row.names[n];
-                const auto at = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
-                    return filenames::same(photo.file, name);
-                });
+                const auto at = findPhoto(photos, name);
                 if (at == photos.end()) {
                     if (const auto spaced = spacedFileName(sources, "photos", row.names, n)) {
                         report.error(menu, row.line, spacesMessage(*spaced));
@@ -131,9 +137,7 @@ std::array<int, 3> stripPhotos(const Sources& sources, const Look& look,
     std::vector<int> chosen;
     if (!look.strip.empty()) {
         for (const std::string& name : look.strip) {
-            const auto at = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
-                return filenames::same(photo.file, name);
-            });
+            const auto at = findPhoto(photos, name);
             if (at == photos.end() || at - photos.begin() >= MaxPhotos)
                 report.error(sources.path("index.txt"), look.stripLine,
                              name + " is not a photo of the report; 'strip' names three "

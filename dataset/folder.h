@@ -117,6 +117,10 @@ struct Palettes {
     bool operator==(const Palettes&) const = default;
 };
 Palettes palettesFrom(const std::array<uint8_t, 3>& colour);
+// A DAC level (0..63) as the 8-bit value a PNG's palette gives it.
+constexpr uint8_t eightBitLevel(int level) {
+    return static_cast<uint8_t>(level << 2 | level >> 4);
+}
 // A colour that gives these palettes, if any does: what `vlt unpack` writes
 // as the folder's `colour`.
 std::optional<std::array<uint8_t, 3>> colourOf(const Palettes& palettes);

@@ -9,7 +9,7 @@ namespace dataset {
 namespace {
 
 constexpr int FirstCode = 32;
-constexpr int GlyphCount = 91; // 32..122
+using data::GlyphCount; // 32..122
 
 struct GlyphRows {
     char code;
@@ -83,7 +83,7 @@ std::optional<std::vector<GlyphRows>> parseFont(const std::vector<SourceLine>& l
         }
         glyphs.push_back({due, {}});
     }
-    if (glyphs.empty() || static_cast<int>(glyphs.size()) < GlyphCount) {
+    if (static_cast<int>(glyphs.size()) < GlyphCount) {
         const char due = static_cast<char>(FirstCode + glyphs.size());
         report.error(path, 0,
                      "ends before " + glyphName(due) + "; need all 91 glyphs from ' ' to 'z'");
@@ -113,7 +113,7 @@ bool inSet(char c, std::string_view set) {
 } // namespace
 
 Bytes packGlyphFont(const Sources& sources, Report& report) {
-    constexpr int Height = 13;
+    constexpr int Height = data::GlyphHeight;
     Bytes font(GlyphCount * Height, 0);
     const char* relative = "fonts/glyph_font.txt";
     const auto lines = readSourceLines(sources, relative, report);
@@ -182,8 +182,7 @@ Bytes packCaptionFont(const Sources& sources, Report& report) {
             if (glyph.code == ' ' && row.find('#') != std::string::npos) {
                 report.error(path, glyph.rows[r].number,
                              "glyph ' ' row " + std::to_string(r) +
-                                 ": the space glyph must be "
-                                 "empty");
+                                 ": the space glyph must be empty");
                 break;
             }
         }

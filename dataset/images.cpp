@@ -66,10 +66,6 @@ void checkColours(const IndexedImage& image, const std::string& path, Rect regio
                      std::to_string(count) + (count == 1 ? " pixel" : " pixels") + " at fault)");
 }
 
-uint8_t toEightBit(uint8_t level) {
-    return static_cast<uint8_t>((level << 2) | (level >> 4));
-}
-
 // Warns when the PNG shows entries 0..count-1 in other colours than
 // `levels` (6-bit DAC levels, three per entry) will on screen.
 void comparePalette(const IndexedImage& image, const std::string& path, const uint8_t* levels,
@@ -84,7 +80,7 @@ void comparePalette(const IndexedImage& image, const std::string& path, const ui
     int mismatches = 0, first = -1;
     for (int i = 0; i < count; ++i) {
         for (int k = 0; k < 3; ++k)
-            if (image.palette[i][k] != toEightBit(levels[3 * i + k])) {
+            if (image.palette[i][k] != eightBitLevel(levels[3 * i + k])) {
                 if (first < 0) first = i;
                 ++mismatches;
                 break;
@@ -241,7 +237,7 @@ bool checkTextBanner(const IndexedImage& image, const std::string& path,
 
 Bytes packMenuBackground(const Sources& sources, Report& report,
                          const std::array<uint8_t, limits::Palette>& palette) {
-    const auto image = loadPicture(sources, "art/menu_background.png", 640, 479, report);
+    const auto image = readIndexedPng(sources, "art/menu_background.png", report);
     if (!image ||
         !checkMenuBackground(*image, sources.path("art/menu_background.png"), palette, report))
         return Bytes(4 * data::MenuPlaneSize, 0);
@@ -250,7 +246,7 @@ Bytes packMenuBackground(const Sources& sources, Report& report,
 
 Bytes packTextBanner(const Sources& sources, Report& report,
                      const std::array<uint8_t, limits::Palette>& palette) {
-    const auto image = loadPicture(sources, "art/text_banner.png", 640, 145, report);
+    const auto image = readIndexedPng(sources, "art/text_banner.png", report);
     if (!image || !checkTextBanner(*image, sources.path("art/text_banner.png"), palette, report))
         return Bytes(4 * data::BannerPlaneSize, 0);
     return toPlanes(*image);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <variant>
 
 namespace data {
@@ -124,7 +123,7 @@ namespace {
 
 } // namespace
 
-DataSet builtinDataSet() {
+const DataSet& builtinDataSet() {
     // Read once and checked like any report's chunk; a refusal here is a
     // fault of the build, not of a report.
     static const DataSet set = [] {

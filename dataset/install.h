@@ -6,7 +6,7 @@
 
 namespace dataset {
 
-DataSet builtinDataSet();
+const DataSet& builtinDataSet();
 
 // Fills the program's arrays from `set`, which must be one that parseChunk
 // accepts (the built-in set is): everything behind the pieces is zero, as

@@ -4,7 +4,6 @@
 #include "lib/file_names.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,9 +51,10 @@ std::vector<std::vector<uint8_t>> slideShowsOf(const DataSet& set) {
 
 void useBuiltin(LoadedReport& report) {
     installBuiltinDataSet();
-    report.title = builtinDataSet().title;
+    const DataSet& builtin = builtinDataSet();
+    report.title = builtin.title;
     report.ownDataSet = false;
-    report.slideShows = slideShowsOf(builtinDataSet());
+    report.slideShows = slideShowsOf(builtin);
 }
 
 } // namespace

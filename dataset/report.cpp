@@ -50,9 +50,7 @@ bool Sources::exists(std::string_view relative) const {
     return std::filesystem::exists(std::filesystem::symlink_status(path(relative), ec));
 }
 
-namespace {
-
-bool handleMissing(const Sources& sources, std::string_view relative, Report& report) {
+bool sourcePresent(const Sources& sources, std::string_view relative, Report& report) {
     if (sources.exists(relative)) return true;
     const std::string path = sources.path(relative);
     if (sources.allowMissing)
@@ -60,12 +58,6 @@ bool handleMissing(const Sources& sources, std::string_view relative, Report& re
     else
         report.error(path, 0, "missing source: every piece of the data set needs its source");
     return false;
-}
-
-} // namespace
-
-bool sourcePresent(const Sources& sources, std::string_view relative, Report& report) {
-    return handleMissing(sources, relative, report);
 }
 
 SourceLimit sourceLimit(std::string_view relative) {
@@ -91,7 +83,7 @@ SourceLimit sourceLimit(std::string_view relative) {
 }
 
 std::optional<Bytes> readSource(const Sources& sources, std::string_view relative, Report& report) {
-    if (!handleMissing(sources, relative, report)) return std::nullopt;
+    if (!sourcePresent(sources, relative, report)) return std::nullopt;
     if (sources.held) return sources.held->find(relative)->second;
     const std::string path = sources.path(relative);
     const SourceLimit limit = sourceLimit(relative);

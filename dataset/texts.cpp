@@ -141,6 +141,16 @@ size_t characters(const std::string& text) {
         text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
+// What is wrong with a value that is not UTF-8 text without control codes.
+std::optional<std::string> nonText(const std::string& key, const std::string& value) {
+    const size_t at = firstNonText(value);
+    if (at == std::string::npos) return std::nullopt;
+    const auto c = static_cast<uint8_t>(value[at]);
+    return c < 0x80 ? describeByte(c) + " in the " + key + "; it holds no control codes"
+                    : "the " + key + " is not UTF-8 text without control codes from byte " +
+                          std::to_string(at + 1);
+}
+
 // A value shown in the art or on the console: UTF-8 without control codes,
 // at most `limit` characters, empty only where `mayBeEmpty`.
 bool checkWords(const std::string& key, const std::string& value, size_t limit, bool mayBeEmpty,
@@ -149,13 +159,8 @@ bool checkWords(const std::string& key, const std::string& value, size_t limit, 
         report.error(path, line, "the " + key + " is empty");
         return false;
     }
-    if (const size_t at = firstNonText(value); at != std::string::npos) {
-        const auto c = static_cast<uint8_t>(value[at]);
-        report.error(path, line,
-                     c < 0x80
-                         ? describeByte(c) + " in the " + key + "; it holds no control codes"
-                         : "the " + key + " is not UTF-8 text without control codes from byte " +
-                               std::to_string(at + 1));
+    if (const auto fault = nonText(key, value)) {
+        report.error(path, line, *fault);
         return false;
     }
     if (characters(value) > limit) {
@@ -248,14 +253,7 @@ Index readIndex(const Sources& sources, Report& report) {
                              "the title has " + std::to_string(value.size()) + " bytes; at most " +
                                  std::to_string(TitleLimit));
             // The rule the chunk reader holds a stored title to.
-            if (const size_t at = firstNonText(value); at != std::string::npos) {
-                const auto c = static_cast<uint8_t>(value[at]);
-                report.error(path, line.number,
-                             c < 0x80 ? describeByte(c) + " in the title; it holds no control codes"
-                                      : "the title is not UTF-8 text without control codes from "
-                                        "byte " +
-                                            std::to_string(at + 1));
-            }
+            if (const auto fault = nonText(key, value)) report.error(path, line.number, *fault);
             index.title = value;
             titled = true;
         } else if (key == "texts") {
