@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -114,12 +115,23 @@ struct ImageRef {
 std::atomic<std::uint64_t> jpegWarningsSeen{0};
 std::atomic<std::uint64_t> allocationFailuresSeen{0};
 
+// libvips says "out of memory" of its own buffers; libpng, whose complaints
+// libvips passes on as warnings only, says "insufficient memory" and then
+// fails the read as a plain "libpng read error".
+bool tellsOfMemoryRunningOut(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("out of memory") != std::string::npos ||
+           lower.find("insufficient memory") != std::string::npos;
+}
+
 std::string takeVipsErrors() {
     char* text = vips_error_buffer_copy();
     std::string errors = text != nullptr ? text : "";
     g_free(text);
     if (errors.find("VipsJpeg: ") != std::string::npos) ++jpegWarningsSeen;
-    if (errors.find("out of memory") != std::string::npos) ++allocationFailuresSeen;
+    if (tellsOfMemoryRunningOut(errors)) ++allocationFailuresSeen;
     return errors;
 }
 
@@ -129,13 +141,17 @@ void startVips() {
     std::call_once(started, [] {
         // What libvips would print itself (a module it could not load, a
         // file it did not like) reaches the user as our own message naming
-        // the file, or not at all.
+        // the file, or not at all; a warning that memory ran out is counted.
         for (const char* domain : {"VIPS", "GModule"})
             g_log_set_handler(
                 domain,
                 GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
-                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+                [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+                    if (message != nullptr && tellsOfMemoryRunningOut(message))
+                        ++allocationFailuresSeen;
+                },
+                nullptr);
         if (VIPS_INIT("vlt") != 0) {
             failure = "cannot start libvips: " + takeVipsErrors();
             return;
@@ -447,7 +463,7 @@ RgbImage decodeWithVips(const PictureFile& file, const PictureSize& size,
         const std::string message = vipsMessage();
         // The source stopped reading: the stop is the caller's to notice.
         if (stopsignals::caught() != 0) return Error(name + ": stopped");
-        if (message.find("out of memory") != std::string::npos)
+        if (allocationFailuresSeen.load() != allocationFailuresBefore)
             return Error(name + ": out of memory");
         return Error(name + ": damaged " + size.format + ": " + message);
     };
