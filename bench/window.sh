@@ -2,7 +2,7 @@
 # The window host under Xvfb on the sample report, without an audio device:
 # the time from the start of the process to the first presented frame, and
 # the share of one core the process takes in the menu, during transitions and
-# on a text page (utime + stime from /proc over PHASE_SECONDS of wall time per
+# on a text page (its threads' run times from /proc over PHASE_SECONDS of wall time per
 # phase; the X server's share beside it), and the share of frames late or
 # dropped over the whole run.
 # During the transitions DOSBox runs beside it, on an X server of its own, in
@@ -143,7 +143,19 @@ stop_dosbox() {
 status=0
 ticks=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/${1:-$pid}/stat" 2>/dev/null || echo 0; }
+# A process's CPU time in nanoseconds: the sum of its threads' run times
+# (schedstat), exact where utime and stime count whole clock ticks (10 ms,
+# a twentieth of the process's time during a 15 s phase); the ticks where the
+# kernel keeps no schedstat.
+cpu_ns() {
+    local p=${1:-$pid}
+    if [ -r "/proc/$p/schedstat" ]; then
+        cat "/proc/$p"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'
+    else
+        awk -v hz="$ticks" '{ sub(/.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz }' \
+            "/proc/$p/stat" 2>/dev/null || echo 0
+    fi
+}
 key() { xdotool key --delay 0 "$@"; }
 # Prints the share of one core (percent) over `seconds` of wall time that
 # vellorum took, then the X server's, and while DOSBox runs, its own and its
@@ -151,8 +163,8 @@ key() { xdotool key --delay 0 "$@"; }
 # 0.9 s, meanwhile.
 measure() {
     local t0 c0 s0 d0=0 e0=0 t1 c1 s1 d1=0 e1=0
-    t0=$(date +%s%N); c0=$(cpu_ticks); s0=$(cpu_ticks "$xvfb")
-    [ -n "$dosbox_pid" ] && d0=$(cpu_ticks "$dosbox_pid") && e0=$(cpu_ticks "$dosbox_xvfb")
+    t0=$(date +%s%N); c0=$(cpu_ns); s0=$(cpu_ns "$xvfb")
+    [ -n "$dosbox_pid" ] && d0=$(cpu_ns "$dosbox_pid") && e0=$(cpu_ns "$dosbox_xvfb")
     if [ $# -gt 0 ]; then
         local end=$((t0 + seconds * 1000000000)) i=0 keys=("$@")
         while [ "$(date +%s%N)" -lt "$end" ]; do
@@ -163,11 +175,11 @@ measure() {
     else
         sleep "$seconds"
     fi
-    t1=$(date +%s%N); c1=$(cpu_ticks); s1=$(cpu_ticks "$xvfb")
-    [ -n "$dosbox_pid" ] && d1=$(cpu_ticks "$dosbox_pid") && e1=$(cpu_ticks "$dosbox_xvfb")
+    t1=$(date +%s%N); c1=$(cpu_ns); s1=$(cpu_ns "$xvfb")
+    [ -n "$dosbox_pid" ] && d1=$(cpu_ns "$dosbox_pid") && e1=$(cpu_ns "$dosbox_xvfb")
     awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v d="$((d1 - d0))" -v e="$((e1 - e0))" \
-        -v hz="$ticks" -v t="$((t1 - t0))" 'BEGIN { k = 100 / hz / (t / 1e9)
-            printf "%.2f %.2f %.2f %.2f", c * k, s * k, d * k, e * k }'
+        -v t="$((t1 - t0))" 'BEGIN { k = 100 / t
+            printf "%.3f %.3f %.3f %.3f", c * k, s * k, d * k, e * k }'
 }
 
 # One scale: the first frame, then the three phases of one run.
