@@ -1119,16 +1119,12 @@ std::vector<std::uint8_t> gunzip(const std::vector<std::uint8_t>& packed) {
     return out;
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A player of four small files, as make web leaves one before publishing.
 fs::path fakePlayer(const fs::path& dir) {
     const fs::path player = dir / "player";
     fs::create_directories(player);
     for (const char* name : {"index.html", "page.js", "vellorum.js", "vellorum.wasm"})
-        writeFile(player / name, std::string("the player's ") + name);
+        test::writeText(player / name, std::string("the player's ") + name);
     return player;
 }
 
@@ -1157,7 +1153,7 @@ std::vector<std::uint8_t> reassembled(const fs::path& site, std::size_t& pieces)
 TEST_F(VltTool, WebPublishesAFolderWhosePiecesMakeTheReportAgain) {
     vlt::writePhotoFile(dir / "summer.vlt", goodFile(73));
     const fs::path player = fakePlayer(dir);
-    writeFile(dir / "My Tune.mod", "a module of one's own");
+    test::writeText(dir / "My Tune.mod", "a module of one's own");
     const fs::path site = dir / "site";
     Outcome o =
         vlt({"web", "summer.vlt", "My Tune.mod", "--player", player.string(), "-o", site.string()},
@@ -1178,11 +1174,11 @@ TEST_F(VltTool, WebPublishesAFolderWhosePiecesMakeTheReportAgain) {
 
     // Again into the same folder with another module: the report's pieces
     // and the old module make way, whatever else is there stays.
-    writeFile(site / "notes.txt", "mine");
+    test::writeText(site / "notes.txt", "mine");
     auto records = goodFile(74);
     records.erase(records.begin());
     vlt::writePhotoFile(dir / "summer.vlt", records);
-    writeFile(dir / "other.mod", "another");
+    test::writeText(dir / "other.mod", "another");
     o = vlt({"web", (dir / "summer.vlt").string(), (dir / "other.mod").string(), "--player",
              player.string(), "-o", site.string(), "-q"});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -1192,7 +1188,7 @@ TEST_F(VltTool, WebPublishesAFolderWhosePiecesMakeTheReportAgain) {
     EXPECT_FALSE(fs::exists(site / "My Tune.mod"));
     EXPECT_EQ(test::readText(site / "notes.txt"), "mine");
     // Without a module, the player's own tune goes with the report.
-    writeFile(player / "amu-liz.mod", "the sample's tune");
+    test::writeText(player / "amu-liz.mod", "the sample's tune");
     ASSERT_EQ(vlt({"web", (dir / "summer.vlt").string(), "--player", player.string(), "-o",
                    (dir / "plain").string()})
                   .status,
@@ -1204,7 +1200,7 @@ TEST_F(VltTool, WebRefusesWhatItCannotPublishAndWritesNothing) {
     const fs::path player = fakePlayer(dir);
     vlt::writePhotoFile(dir / "good.vlt", goodFile(73));
     vlt::writePhotoFile(dir / "short.vlt", goodFile(72));
-    writeFile(dir / "page.js", "a module by an unlucky name");
+    test::writeText(dir / "page.js", "a module by an unlucky name");
     fs::create_directories(dir / "taken" / "report");
     fs::create_directories(dir / "empty");
     const std::string p = player.string();

@@ -238,8 +238,7 @@ class Page(unittest.TestCase):
         subprocess.run([VELLORUM, "--headless", "-C", SAMPLE, "--keys", script,
                         "--end-shot", end_shot], check=True, capture_output=True, timeout=60)
         expected = png.decode_file(end_shot)
-        shown = png.decode_data_url(self.browser.evaluate(
-            "document.getElementById('screen').toDataURL('image/png')"))
+        shown = self.canvas_picture()
         self.assertEqual(shown[:2], expected[:2])
         # The top of the screen, above the blinking cursor.
         top = expected[0] * 3 * 170
@@ -380,8 +379,7 @@ class Page(unittest.TestCase):
         name = [n for n in os.listdir(downloads) if n.endswith(".png")][0]
         self.assertRegex(name, r"^vellorum-\d{8}T\d{6}\.png$")
         saved = png.decode_file(os.path.join(downloads, name))
-        canvas = png.decode_data_url(self.browser.evaluate(
-            "document.getElementById('screen').toDataURL('image/png')"))
+        canvas = self.canvas_picture()
         self.assertEqual(saved[:2], (640, 480))
         self.assertTrue(saved == canvas, "the saved picture is not the canvas")
 
@@ -530,18 +528,19 @@ class Page(unittest.TestCase):
         self.assertSamePictures(page, headless_shots(script, SAMPLE))
         self.assertEqual(self.browser.console_errors(), [])
 
-    def tap(self, selector):
-        x, y = self.browser.evaluate(
+    def centre(self, selector):
+        return self.browser.evaluate(
             "(() => { const r = document.querySelector('%s').getBoundingClientRect();"
             " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % selector)
+
+    def tap(self, selector):
+        x, y = self.centre(selector)
         self.browser.call("Input.dispatchTouchEvent",
                           {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
         self.browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def swipe(self, dx):
-        x, y = self.browser.evaluate(
-            "(() => { const r = document.getElementById('stage').getBoundingClientRect();"
-            " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        x, y = self.centre("#stage")
         self.browser.call("Input.dispatchTouchEvent",
                           {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
         for step in range(1, 6):
