@@ -91,7 +91,6 @@ class Code:
     def jz(self, n): self.short(0x74, n)
     def jnz(self, n): self.short(0x75, n)
     def jb(self, n): self.short(0x72, n)
-    def jmp(self, n): self.short(0xEB, n)
     def loop(self, n): self.short(0xE2, n)
 
     def fill_words(self, name):
