@@ -1,5 +1,7 @@
 #include "vlt/folder_output.h"
 
+#include "lib/folder_files.h"
+
 #include "vlt/interruption.h"
 #include "vlt/output_file.h"
 #include "vlt/record.h"
@@ -36,7 +38,8 @@ FolderOutput::FolderOutput(const fs::path& dir, bool replace, std::span<const fs
     struct stat st {};
     if (::stat(dir_.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            throw Error(dir_.string() + ": is " + fileKind(st.st_mode) + ", not a folder");
+            throw Error(dir_.string() + ": is " + folderfiles::kindOf(st.st_mode) +
+                        ", not a folder");
     } else if (errno == ENOENT) {
         makeFolders(dir_);
     } else {
@@ -66,7 +69,8 @@ void FolderOutput::makeFolders(const fs::path& folder) {
         struct stat st {};
         if (::stat(p.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                throw Error(p.string() + ": is " + fileKind(st.st_mode) + ", not a folder");
+                throw Error(p.string() + ": is " + folderfiles::kindOf(st.st_mode) +
+                            ", not a folder");
             break;
         }
         missing.push_back(p);
@@ -101,7 +105,7 @@ const std::map<std::string, std::string>& FolderOutput::namesIn(const fs::path& 
     struct stat st {};
     if (::stat(where.c_str(), &st) != 0) return names;
     if (!S_ISDIR(st.st_mode))
-        throw Error(where.string() + ": is " + fileKind(st.st_mode) +
+        throw Error(where.string() + ": is " + folderfiles::kindOf(st.st_mode) +
                     ", in the way of a folder to write into");
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(where, ec)) {
@@ -132,7 +136,8 @@ FolderOutput::Entry& FolderOutput::entryFor(const fs::path& name) {
         if (::lstat(shown.c_str(), &st) != 0)
             throw Error(shown.string() + ": cannot look at it: " + errorText(errno));
         if (!S_ISREG(st.st_mode))
-            throw Error(shown.string() + ": is in the way and is " + fileKind(st.st_mode) +
+            throw Error(shown.string() + ": is in the way and is " +
+                        folderfiles::kindOf(st.st_mode) +
                         ", not a regular file; nothing was written");
         for (const fs::path& input : inputs_) {
             struct stat in {};

@@ -17,10 +17,6 @@ namespace vlt {
 
 namespace fs = std::filesystem;
 
-std::string fileKind(mode_t mode) {
-    return folderfiles::kindOf(mode);
-}
-
 OutputFile::OutputFile(const fs::path& target, std::span<const fs::path> inputs)
     : name_(target.string()) {
     if (name_ == "-") {
@@ -63,7 +59,7 @@ OutputFile::OutputFile(const fs::path& target, std::span<const fs::path> inputs)
         target_ = link.is_absolute() ? link : target_.parent_path() / link;
     }
     if (exists && !S_ISREG(st.st_mode))
-        throw Error(name_ + ": is " + fileKind(st.st_mode) +
+        throw Error(name_ + ": is " + folderfiles::kindOf(st.st_mode) +
                     ", not a regular file; refusing to replace it");
     if (exists)
         for (const fs::path& input : inputs) {

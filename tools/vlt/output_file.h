@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace vlt {
 
@@ -53,9 +52,5 @@ class OutputFile {
 // One whole output at once.
 void writeOutput(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                  std::span<const std::filesystem::path> inputs = {});
-
-// What kind of thing a file of this mode is, for messages: "a folder",
-// "a FIFO (named pipe)", "a character device", ...
-std::string fileKind(mode_t mode);
 
 } // namespace vlt

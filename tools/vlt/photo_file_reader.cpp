@@ -1,7 +1,8 @@
 #include "vlt/photo_file_reader.h"
 
+#include "lib/folder_files.h"
+
 #include "vlt/interruption.h"
-#include "vlt/output_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +27,7 @@ PhotoFileReader::PhotoFileReader(const std::filesystem::path& path) : name_(path
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw Error(name_ + ": is " + fileKind(st.st_mode) + ", not a photo file");
+        throw Error(name_ + ": is " + folderfiles::kindOf(st.st_mode) + ", not a photo file");
     }
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);

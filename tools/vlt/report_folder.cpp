@@ -5,6 +5,7 @@
 #include "dataset/folder.h"
 #include "dataset/install.h"
 #include "lib/file_names.h"
+#include "lib/folder_files.h"
 #include "sample.h"
 #include "vlt/image_io.h"
 #include "vlt/interruption.h"
@@ -243,7 +244,7 @@ bool startNewFolder(const fs::path& dir) {
         throw Error(dir.string() + ": is a symbolic link to nothing (" +
                     fs::read_symlink(dir, ec).string() + ")");
     if (existed && !S_ISDIR(st.st_mode))
-        throw Error(dir.string() + ": is " + fileKind(st.st_mode) + ", not a folder");
+        throw Error(dir.string() + ": is " + folderfiles::kindOf(st.st_mode) + ", not a folder");
     if (existed && !fs::is_empty(dir, ec))
         throw Error(dir.string() + ": is not empty; vlt new starts a report in a new folder");
     return existed;

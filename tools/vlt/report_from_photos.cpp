@@ -380,8 +380,10 @@ std::vector<std::string> newReportFromPhotos(const fs::path& dir, const fs::path
         menu += "\n";
     std::string heading = fitted(title, dataset::MenuColumns);
     const std::size_t width = dataset::foldToFont(heading).text.size();
-    heading = std::string(
-                  (std::size_t(dataset::MenuColumns) - std::min<std::size_t>(width, 41)) / 2, ' ') +
+    heading = std::string((std::size_t(dataset::MenuColumns) -
+                           std::min<std::size_t>(width, dataset::MenuColumns)) /
+                              2,
+                          ' ') +
               heading;
     if (!heading.empty() && heading[0] == '#') heading[0] = ' ';
     menu += (first >= 2 ? heading + "\n\n" : "");

@@ -2,9 +2,7 @@
 
 #include "lib/folder_files.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <vector>
 
 namespace vlt {
