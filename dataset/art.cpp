@@ -493,8 +493,8 @@ IndexedImage textBanner(Typesetter& type, const Words& words) {
     goldRule(img, 12, 40, 600);
 
     constexpr int CapW = 38, CapH = 34, EscW = 52, Top = 42;
-    const int next = letteringWidth(type, "next page"), quit = letteringWidth(type, "quit");
     const Ink sample = type.set("next page", {.size = 28, .bold = true, .spacing = 1});
+    const int next = sample.width, quit = letteringWidth(type, "quit");
     int x = (Width - (CapW + 14 + next + 70 + EscW + 14 + quit)) / 2;
     const int textTop = Top + (CapH - 5 - sample.height) / 2 + 1;
     goldCap(img, type, x, Top, CapW, CapH, "");
