@@ -6,6 +6,7 @@
 // photos and the key help at the right, the credit under the panel.
 #include "dataset/art.h"
 #include "dataset/art_canvas.h"
+#include "lib/png_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -492,8 +493,8 @@ IndexedImage textBanner(Typesetter& type, const Words& words) {
     goldRule(img, 12, 40, 600);
 
     constexpr int CapW = 38, CapH = 34, EscW = 52, Top = 42;
-    const int next = letteringWidth(type, "next page"), quit = letteringWidth(type, "quit");
     const Ink sample = type.set("next page", {.size = 28, .bold = true, .spacing = 1});
+    const int next = sample.width, quit = letteringWidth(type, "quit");
     int x = (Width - (CapW + 14 + next + 70 + EscW + 14 + quit)) / 2;
     const int textTop = Top + (CapH - 5 - sample.height) / 2 + 1;
     goldCap(img, type, x, Top, CapW, CapH, "");
@@ -536,6 +537,25 @@ std::optional<Pictures> drawPictures(const Words& words,
     out.menuBackground.palette = viewingPalette(palettes.menu);
     out.textBanner.palette = viewingPalette(palettes.text);
     return out;
+}
+
+Bytes planesAsPng(const Bytes& planes, int height, const std::array<uint8_t, 48>& palette) {
+    const size_t plane = planes.size() / 4;
+    pngio::IndexedImage image{Width, height, Bytes(static_cast<size_t>(Width) * height), {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const size_t at = static_cast<size_t>(y) * (Width / 8) + x / 8;
+            uint8_t c = 0;
+            for (int k = 0; k < 4; ++k)
+                if (planes[k * plane + at] & (0x80 >> (x % 8))) c |= static_cast<uint8_t>(1 << k);
+            image.indices[static_cast<size_t>(y) * Width + x] = c;
+        }
+    for (const std::array<uint8_t, 3>& c : viewingPalette(palette))
+        image.palette.push_back({c[0], c[1], c[2]});
+    Bytes png;
+    std::string error;
+    if (!pngio::encodeIndexed(image, png, error)) return {};
+    return png;
 }
 
 } // namespace dataset::art

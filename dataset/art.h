@@ -64,7 +64,4 @@ void drawMissing(Folder& folder, const Sources& sources, const PhotoLookup& phot
 // in the palette it is shown in.
 Bytes planesAsPng(const Bytes& planes, int height, const std::array<uint8_t, 48>& palette);
 
-// The fonts the drawer sets its lettering in (fonts-dejavu-core).
-extern const char* const FontFiles[2];
-
 } // namespace dataset::art

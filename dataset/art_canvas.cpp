@@ -12,8 +12,13 @@
 
 namespace dataset::art {
 
+namespace {
+
+// The fonts the drawer sets its lettering in (fonts-dejavu-core).
 const char* const FontFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+
+} // namespace
 
 // --- Masks and the canvas -------------------------------------------------
 

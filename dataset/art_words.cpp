@@ -3,7 +3,6 @@
 #include "dataset/art.h"
 
 #include "lib/cp437.h"
-#include "lib/png_io.h"
 #include "lib/utf8.h"
 
 #include <glib.h>
@@ -22,11 +21,6 @@ std::string capitals(const std::string& text) {
     std::string out(upper);
     g_free(upper);
     return out;
-}
-
-size_t characters(const std::string& text) {
-    return static_cast<size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 // The first `count` characters.
@@ -99,11 +93,11 @@ Words wordsFor(const std::string& title, const Look& look) {
         std::string whole;
         for (const std::string& word : words)
             whole += (whole.empty() ? "" : " ") + word;
-        if (characters(whole) <= 12) {
+        if (characterCount(whole) <= 12) {
             w.event = whole;
         } else {
             for (const std::string& word : words)
-                if (characters(word) > characters(w.event)) w.event = word;
+                if (characterCount(word) > characterCount(w.event)) w.event = word;
         }
         w.event = capitals(firstCharacters(w.event, MaxEventLength));
         if (w.event.empty()) w.event = w.year.empty() ? capitals(firstCharacters(title, 8)) : "";
@@ -114,7 +108,8 @@ Words wordsFor(const std::string& title, const Look& look) {
     } else {
         // The first letters of the title's names, skipping its small words.
         for (const std::string& word : words)
-            if (characters(w.initials) < 3 && characters(word) >= 3 && startsInCapital(word))
+            if (characterCount(w.initials) < 3 && characterCount(word) >= 3 &&
+                startsInCapital(word))
                 w.initials += firstCharacters(word, 1);
         for (size_t k = 0; k < words.size() && w.initials.empty() && k < 2; ++k)
             w.initials += firstCharacters(words[k], 1);
@@ -152,7 +147,7 @@ std::string printable(const std::string& text) {
 
 // At most `width` characters, cut with ".." where longer.
 std::string fitted(const std::string& text, size_t width) {
-    if (characters(text) <= width) return text;
+    if (characterCount(text) <= width) return text;
     return firstCharacters(text, width - 2) + "..";
 }
 
@@ -165,7 +160,7 @@ std::string repeated(const std::string& piece, int count) {
 
 std::string centred(const std::string& text, int width) {
     const std::string t = fitted(text, static_cast<size_t>(width));
-    const int room = width - static_cast<int>(characters(t));
+    const int room = width - static_cast<int>(characterCount(t));
     return std::string(static_cast<size_t>(room / 2), ' ') + t +
            std::string(static_cast<size_t>(room - room / 2), ' ');
 }
@@ -226,7 +221,7 @@ std::vector<SourceLine> exitScreenLines(const Words& words, const DataSet& set) 
         for (size_t k = 0; k < half; ++k) {
             std::string line = "    " + fitted(names[k], 36);
             if (k + half < names.size()) {
-                line += std::string(42 - characters(line), ' ');
+                line += std::string(42 - characterCount(line), ' ');
                 line += fitted(names[k + half], 36);
             }
             lines.push_back(line);
@@ -271,27 +266,6 @@ void drawMissing(Folder& folder, const Sources& sources, const PhotoLookup& phot
     if (draw.exitScreen)
         set.exitScreen = exitScreenFrom(exitScreenLines(words, set),
                                         index + " (its drawn credits screen)", report);
-}
-
-Bytes planesAsPng(const Bytes& planes, int height, const std::array<uint8_t, 48>& palette) {
-    const size_t plane = planes.size() / 4;
-    pngio::IndexedImage image{640, height, Bytes(static_cast<size_t>(640) * height), {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const size_t at = static_cast<size_t>(y) * 80 + x / 8;
-            uint8_t c = 0;
-            for (int k = 0; k < 4; ++k)
-                if (planes[k * plane + at] & (0x80 >> (x % 8))) c |= static_cast<uint8_t>(1 << k);
-            image.indices[static_cast<size_t>(y) * 640 + x] = c;
-        }
-    for (int i = 0; i < 16; ++i) {
-        auto eight = [&](int k) { return eightBitLevel(palette[static_cast<size_t>(3 * i + k)]); };
-        image.palette.push_back({eight(0), eight(1), eight(2)});
-    }
-    Bytes png;
-    std::string error;
-    if (!pngio::encodeIndexed(image, png, error)) return {};
-    return png;
 }
 
 } // namespace dataset::art

@@ -34,6 +34,7 @@ struct Shift {
 constexpr double MostVivid = 2.0; // times the sample's distance from grey
 
 Shift shiftTo(const std::array<uint8_t, 3>& colour) {
+    if (colour == DefaultColour) return {};
     auto chroma = [](const std::array<uint8_t, 3>& rgb) {
         const Levels c{toDac(rgb[0]), toDac(rgb[1]), toDac(rgb[2])};
         const double y = luma(c);
@@ -42,7 +43,6 @@ Shift shiftTo(const std::array<uint8_t, 3>& colour) {
     const auto from = chroma(DefaultColour), to = chroma(colour);
     const double turn = std::atan2(to[1], to[0]) - std::atan2(from[1], from[0]);
     const double scale = std::hypot(to[0], to[1]) / std::hypot(from[0], from[1]);
-    if (colour == DefaultColour) return {};
     return {std::cos(turn), std::sin(turn), std::min(scale, MostVivid)};
 }
 

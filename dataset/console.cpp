@@ -5,8 +5,6 @@
 #include "lib/cp437.h"
 #include "lib/utf8.h"
 
-#include <cstdio>
-
 namespace dataset {
 
 const char* const StartPrompt =
@@ -14,19 +12,12 @@ const char* const StartPrompt =
 
 namespace {
 
-std::string codePointName(uint32_t codePoint) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", codePoint);
-    return buffer;
-}
-
 struct ConsoleLine {
     int number;
     std::string bytes; // code page 437
 };
 
-// Reads a console source and converts it line by line; a final line feed is
-// no extra line. Returns nothing if the file is missing or any line fails.
+// Converts a console source line by line; nothing when any line fails.
 std::optional<std::vector<ConsoleLine>> convertLines(const std::vector<SourceLine>& lines,
                                                      const std::string& path, Report& report) {
     std::vector<ConsoleLine> out;

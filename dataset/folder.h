@@ -287,6 +287,12 @@ struct FoldedText {
 };
 FoldedText foldToFont(std::string_view utf8, bool tildeAllowed = false);
 
+// A character by its number, as messages name one: "U+00A0".
+std::string codePointName(char32_t c);
+
+// Characters, not bytes: UTF-8 continuation bytes do not count.
+size_t characterCount(std::string_view utf8);
+
 // The folds of one line: one warning naming each, or with `sources.strict`
 // a fault for each.
 void reportFolds(const Sources& sources, const std::string& path, int line,

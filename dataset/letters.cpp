@@ -86,12 +86,6 @@ std::optional<std::string> foldOf(char32_t c) {
     return std::nullopt;
 }
 
-std::string codePoint(char32_t c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-    return text;
-}
-
 // The characters that show nothing, or only a gap, are named by their
 // number, so that a message shows what it is about.
 std::string invisibleName(char32_t c) {
@@ -110,7 +104,7 @@ std::string invisibleName(char32_t c) {
 // U+00A0 (no-break space).
 std::string characterName(char32_t c, std::string_view utf8) {
     const std::string invisible = invisibleName(c);
-    if (!invisible.empty()) return codePoint(c) + " (" + invisible + ")";
+    if (!invisible.empty()) return codePointName(c) + " (" + invisible + ")";
     return "'" + std::string(utf8) + "'";
 }
 
@@ -152,9 +146,10 @@ FoldedText foldToFont(std::string_view utf8, bool tildeAllowed) {
                 return shown(static_cast<uint8_t>(k), tildeAllowed);
             })) {
             out.badColumn = column;
-            out.problem = characterName(c, character) +
-                          (invisibleName(c).empty() ? " (" + codePoint(c) + ")" : std::string()) +
-                          " in column " + std::to_string(column) + " has no letter in the font";
+            out.problem =
+                characterName(c, character) +
+                (invisibleName(c).empty() ? " (" + codePointName(c) + ")" : std::string()) +
+                " in column " + std::to_string(column) + " has no letter in the font";
             return out;
         }
         out.text += *to;
@@ -165,6 +160,17 @@ FoldedText foldToFont(std::string_view utf8, bool tildeAllowed) {
         i += length;
     }
     return out;
+}
+
+std::string codePointName(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
+}
+
+size_t characterCount(std::string_view utf8) {
+    return static_cast<size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 std::string FoldedText::Fold::note() const {

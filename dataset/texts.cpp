@@ -135,12 +135,6 @@ std::string spacesMessage(const std::string& name) {
 
 namespace {
 
-// Characters, not bytes: UTF-8 continuation bytes do not count.
-size_t characters(const std::string& text) {
-    return static_cast<size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
-}
-
 // What is wrong with a value that is not UTF-8 text without control codes.
 std::optional<std::string> nonText(const std::string& key, const std::string& value) {
     const size_t at = firstNonText(value);
@@ -163,9 +157,9 @@ bool checkWords(const std::string& key, const std::string& value, size_t limit, 
         report.error(path, line, *fault);
         return false;
     }
-    if (characters(value) > limit) {
+    if (characterCount(value) > limit) {
         report.error(path, line,
-                     "the " + key + " has " + std::to_string(characters(value)) +
+                     "the " + key + " has " + std::to_string(characterCount(value)) +
                          " characters; at most " + std::to_string(limit) + " fit");
         return false;
     }
