@@ -120,7 +120,11 @@ std::optional<std::string> spacedFileName(const Sources& sources, std::string_vi
     std::string name = names[at];
     for (size_t k = at + 1; k < names.size() && k < at + 8; ++k) {
         name += " " + names[k];
-        if (std::filesystem::is_regular_file(sources.path(std::string(folder) + "/" + name)))
+        // Held sources are looked for among themselves, never in the folder
+        // the tool happens to run in.
+        const std::string relative = std::string(folder) + "/" + name;
+        if (sources.held ? sources.exists(relative)
+                         : std::filesystem::is_regular_file(sources.path(relative)))
             return name;
     }
     return std::nullopt;
