@@ -51,14 +51,12 @@ constexpr int64_t RebaseAfterNanoseconds = 100'000'000;
 class RunThenLinger final : public platform::Program {
   public:
     RunThenLinger(const ProgramEntryPoints& program, WindowHost& host)
-        : program_(program), host_(host) {}
+        : program_(program.load, program.entry), host_(host) {}
 
-    void load() override {
-        if (program_.load) program_.load();
-    }
+    void load() override { program_.load(); }
     void entry() override {
         try {
-            if (program_.entry) program_.entry();
+            program_.entry();
         } catch (const platform::ProgramExit& exit) {
             host_.lingerAfterExit(exit.status);
             throw;
@@ -66,7 +64,7 @@ class RunThenLinger final : public platform::Program {
     }
 
   private:
-    const ProgramEntryPoints& program_;
+    platform::ProgramFunctions program_;
     WindowHost& host_;
 };
 

@@ -32,6 +32,18 @@ int noteRefusal(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Sends what `make` asks for and waits for the server's word on it: false
+// when it refused any of it.
+template <typename Make> bool notRefused(Display* display, Make make) {
+    XSync(display, False);
+    refused = false;
+    auto* previous = XSetErrorHandler(noteRefusal);
+    make();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !refused;
+}
+
 // What a request sent to the server may still be reading from.
 constexpr unsigned ReadsPicture0 = 1;
 constexpr unsigned ReadsPicture1 = 2;
@@ -54,13 +66,8 @@ struct Segment {
             return false;
         }
         info.readOnly = False;
-        XSync(display, False);
-        refused = false;
-        auto* previous = XSetErrorHandler(noteRefusal);
-        attached = XShmAttach(display, &info) != 0;
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        attached = attached && !refused;
+        bool taken = false;
+        attached = notRefused(display, [&] { taken = XShmAttach(display, &info) != 0; }) && taken;
         // Freed once both sides have let go of it, whatever happens to either.
         shmctl(info.shmid, IPC_RMID, nullptr);
         return attached;
@@ -250,22 +257,19 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     new (&x.pictures[0]) platform::Picture;
     new (&x.pictures[1]) platform::Picture;
 
-    refused = false;
-    auto* previous = XSetErrorHandler(noteRefusal);
-    XGCValues values{};
-    values.graphics_exposures = False;
-    values.foreground = 0; // the borders' black
-    x.gc = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
-    if (format != nullptr) {
+    const bool made = notRefused(display, [&] {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        values.foreground = 0; // the borders' black
+        x.gc = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
+        if (format == nullptr) return;
         x.pixmap = XCreatePixmap(display, window, platform::Picture::MaxWidth,
                                  platform::Picture::MaxHeight, 24);
         x.source = XRenderCreatePicture(display, x.pixmap, format, 0, nullptr);
         x.target = XRenderCreatePicture(display, window, format, 0, nullptr);
         XRenderSetPictureFilter(display, x.source, FilterNearest, nullptr, 0);
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (refused) return nullptr;
+    });
+    if (!made) return nullptr;
 
     const char* asked = std::getenv("VELLORUM_X11_ENLARGE");
     const std::string wanted = asked != nullptr ? asked : "";

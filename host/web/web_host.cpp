@@ -120,6 +120,12 @@ constexpr uint64_t QuietAfterFrames = 22050;
 // fetched, so that the next key finds them in place.
 constexpr size_t PhotosAhead = 2;
 
+// Photo `number` (from 1) of the photo file at `path`, fetched ahead.
+void fetchPhotoSoon(const char* path, unsigned number) {
+    pageFileSoon(path, (static_cast<double>(number) - 1) * data::PhotoRecordBytes,
+                 data::PhotoRecordBytes);
+}
+
 } // namespace
 
 WebHost::WebHost(const KeyScript& script, const char* photoFile,
@@ -280,9 +286,7 @@ void WebHost::askFirstPhotos(platform::Machine& machine) {
     char path[PATH_MAX];
     if (!filenames::find(machine.config().currentDirectory.c_str(), photoFile_, path)) return;
     for (const std::vector<uint8_t>& show : slideShows_)
-        if (!show.empty())
-            pageFileSoon(path, static_cast<double>(show[0] - 1) * data::PhotoRecordBytes,
-                         data::PhotoRecordBytes);
+        if (!show.empty()) fetchPhotoSoon(path, show[0]);
 }
 
 void WebHost::onConsoleOutput(const uint8_t* text, size_t count) {
@@ -324,9 +328,7 @@ void WebHost::onFileRead(const char* path, uint64_t offset, size_t count) {
         for (size_t at = 0; at < show.size(); ++at) {
             if (show[at] != photo) continue;
             for (size_t ahead = 1; ahead <= PhotosAhead && at + ahead < show.size(); ++ahead)
-                pageFileSoon(path,
-                             static_cast<double>(show[at + ahead] - 1) * data::PhotoRecordBytes,
-                             data::PhotoRecordBytes);
+                fetchPhotoSoon(path, show[at + ahead]);
         }
 }
 

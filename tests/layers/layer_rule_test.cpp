@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "layer_rule.h"
 #include "support/case_names.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using layers::Faults;
@@ -39,24 +37,13 @@ std::string lines(const Faults& faults) {
     return all;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A scratch folder of this test's own.
+// A scratch folder of this test's own, to lay a small tree out in.
 struct Scratch {
-    fs::path path;
-    explicit Scratch(const std::string& name)
-        : path(fs::temp_directory_path() /
-               ("vellorum-layers-" + std::to_string(::getpid()) + "-" + name)) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
+    test::ScratchDirectory directory;
+    const fs::path path = directory.path();
     void write(const std::string& relative, const std::string& text = "#pragma once\n") const {
         fs::create_directories((path / relative).parent_path());
-        std::ofstream(path / relative) << text;
+        test::writeText(path / relative, text);
     }
 };
 
@@ -88,7 +75,8 @@ TEST(LayerRule, ThisBuildHasTheRootsOfTheRule) {
 }
 
 TEST(LayerRule, ThisBuildCompilesEachLayerInItsRootAlone) {
-    const std::string json = readFile(fs::path(VELLORUM_BINARY_DIR) / "compile_commands.json");
+    const std::string json =
+        test::readText(fs::path(VELLORUM_BINARY_DIR) / "compile_commands.json");
     ASSERT_FALSE(json.empty());
     const Faults faults = layers::checkCompileCommands(
         VELLORUM_SOURCE_DIR, fs::path(VELLORUM_BINARY_DIR) / "layers", sourcesOf("native"), json);
@@ -316,7 +304,7 @@ class Roots : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(Roots, AreChecked) {
     const RootCase& c = GetParam();
-    const Scratch s(std::string("roots-") + c.name);
+    const Scratch s;
     makeRoots(s);
     c.change(s);
     const Faults faults = layers::checkRoots(s.path, s.path / "build/layers");
@@ -363,7 +351,7 @@ class Commands : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(Commands, AreChecked) {
     const CommandCase& c = GetParam();
-    const Scratch s(std::string("commands-") + c.name);
+    const Scratch s;
     makeRoots(s);
     s.write("shell/menu.cpp", "");
     const std::string tree = s.path.string();

@@ -223,11 +223,6 @@ std::string layerOfFile(const std::string& relative) {
     return found == LayerOfFolder.end() ? "" : found->second;
 }
 
-Faults checkIncludes(const fs::path& tree, const std::string& relative, const std::string& text,
-                     const Layer& layer) {
-    return checkIncludesOf(tree, relative, text, layer, {});
-}
-
 Faults checkBuild(const fs::path& tree, const std::vector<Source>& sources, bool generatedToo,
                   const Texts& texts) {
     Faults faults;

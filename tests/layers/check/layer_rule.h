@@ -51,10 +51,6 @@ using Faults = std::vector<std::string>;
 // File contents by path relative to the tree, read instead of the disk.
 using Texts = std::map<std::string, std::string>;
 
-// The includes of `text`, the contents of `relative` in the tree, against `layer`.
-Faults checkIncludes(const fs::path& tree, const std::string& relative, const std::string& text,
-                     const Layer& layer);
-
 // One build: every source lies in a folder of its target's layer, and every
 // file of the layers' folders and every generated source keeps the rule. A
 // generated source not yet written is left out unless `generatedToo`.
