@@ -7,6 +7,7 @@
 //
 // The input: pieces one after another, each a byte naming the file (modulo
 // the list below), two bytes of length (little-endian) and the contents.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
