@@ -200,8 +200,16 @@ void WindowHost::close() {
     }
     machine_ = nullptr;
     if (x11Picture_ != nullptr) {
-        if (options_.stats)
+        if (options_.stats) {
             hostMessage("window picture enlarged %s", x11Picture_->choice().c_str());
+            const int frames = x11Picture_->framesAWake();
+            if (frames > 1)
+                hostMessage("window frames made at a wake %d, the later held back in the X "
+                            "server until their time",
+                            frames);
+            else
+                hostMessage("window frames made at a wake 1");
+        }
         // The pictures go with the shared memory.
         havePicture_ = false;
         picture_ = previous_ = nullptr;
@@ -345,20 +353,10 @@ void WindowHost::sleepUntil(int64_t when) {
         return;
     }
     pollfd connection{displayConnection_, POLLIN, 0};
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (x11Picture_ != nullptr && x11Picture_->awaitsAnswers()) {
-        // The X server answers the frame's requests soon after they went:
-        // watching the connection would end the sleep early every frame.
-        // On waking, one read takes the answers, and whatever events came
-        // with them wait in Xlib's queue, where eventsMayWait looks.
-        host::sleepUntil(when);
-        XEventsQueued(static_cast<Display*>(display_), QueuedAfterReading);
-        x11Picture_->collectAnswers();
-        return;
-    }
-#endif
     // The sleep watches the display connection as well: one call both waits
     // and tells whether events came, where asking SDL would cost another.
+    // (The X server answers the frames' requests on a connection of their
+    // own, which would end the sleep early every frame.)
     int64_t left = when - monotonicNow();
     while (left > 0) {
         timespec timeout{static_cast<time_t>(left / 1'000'000'000),
@@ -505,7 +503,7 @@ void WindowHost::takePicture(platform::Machine& machine) {
     }
 }
 
-bool WindowHost::presentThroughServer() {
+bool WindowHost::presentThroughServer(int64_t notBefore) {
     if (x11Picture_ == nullptr || options_.smooth) return false;
     // Notices are drawn at the window's own resolution, over the picture.
     if (notice_.opacity(monotonicNow()) > 0) return false;
@@ -516,7 +514,8 @@ bool WindowHost::presentThroughServer() {
     const Rect fit = fitWholeMultiple(width, height);
     if (!X11Picture::takes(now.width, now.height, fit)) return false;
     const bool whole = repaint_ || !onServer_ || width != surfaceWidth_ || height != surfaceHeight_;
-    if (!x11Picture_->show(now, dirtyFirst_, dirtyLast_, fit, whole, width, height)) return false;
+    if (!x11Picture_->show(now, dirtyFirst_, dirtyLast_, fit, whole, width, height, notBefore))
+        return false;
     onServer_ = true;
     repaint_ = false;
     surfaceWidth_ = width;
@@ -529,12 +528,12 @@ bool WindowHost::presentThroughServer() {
     return true;
 }
 
-void WindowHost::present(platform::Machine& machine, bool rescan) {
+void WindowHost::present(platform::Machine& machine, bool rescan, int64_t notBefore) {
     if (window_ == nullptr || picture_ == nullptr) return;
     if (rescan) takePicture(machine);
     if (!havePicture_) return;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
-    if (presentThroughServer()) return;
+    if (presentThroughServer(notBefore)) return;
     if (onServer_) {
         // The window surface's pixels are older than what the window shows.
         onServer_ = false;
@@ -660,10 +659,19 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
         droppedLast_ = false;
         bool changed = machine.pictureChanged();
         if (changed || repaint_ || !havePicture_ || noticeChanged(monotonicNow()))
-            present(machine, changed || !havePicture_);
+            present(machine, changed || !havePicture_, madeAhead_ > 0 ? aheadShownAt_ : 0);
         ++stats_.framesPresented;
         if (monotonicNow() > target) ++stats_.framesLate;
+        if (mayMakeAhead()) {
+            // The next frame is made now, without a sleep before it, and held
+            // back in the X server until the time this sleep would have
+            // ended: one wake for several frames.
+            ++madeAhead_;
+            aheadShownAt_ = target;
+            return;
+        }
     }
+    madeAhead_ = 0;
     stats_.slowestFrameNanoseconds =
         std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
 
@@ -671,6 +679,12 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     wokeAt_ = monotonicNow();
     handleEvents(machine);
     holdWhilePaused(machine);
+}
+
+bool WindowHost::mayMakeAhead() const {
+    // Only what goes through the server can be held back there.
+    return x11Picture_ != nullptr && madeAhead_ + 1 < x11Picture_->framesAWake() && onServer_ &&
+           !options_.smooth && notice_.opacity(monotonicNow()) == 0;
 }
 
 void WindowHost::lingerAfterExit(int programStatus) {

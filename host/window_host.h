@@ -57,11 +57,16 @@ class WindowHost : public ConsoleHost {
     // display sent something meanwhile.
     void sleepUntil(int64_t when);
     void takePicture(platform::Machine& machine);
-    void present(platform::Machine& machine, bool rescan);
+    // A `notBefore` (monotonic nanoseconds) holds the frame back until then
+    // where the X server can; elsewhere it is shown at once.
+    void present(platform::Machine& machine, bool rescan, int64_t notBefore = 0);
     // Shows the picture through X11 shared memory when it can (a whole
     // factor, no notice on show), enlarged by whichever side costs less
     // there; false leaves it to the window surface.
-    bool presentThroughServer();
+    bool presentThroughServer(int64_t notBefore);
+    // Whether the next frame can be made at once and held back in the X
+    // server until its time, instead of sleeping until then.
+    bool mayMakeAhead() const;
     void toggleFullscreen();
     void showNotice(std::string text, bool lasting = false, NoticePlace place = NoticePlace::Top);
     // The notice looks different now from what the window shows.
@@ -118,7 +123,9 @@ class WindowHost : public ConsoleHost {
     bool paced_ = false;
     bool paused_ = false;
     bool droppedLast_ = false;
-    int64_t realOrigin_ = 0; // real time (ns) at virtual time zero
+    int madeAhead_ = 0;        // frames made since the last wake, ahead of their time
+    int64_t aheadShownAt_ = 0; // when the next such frame is shown
+    int64_t realOrigin_ = 0;   // real time (ns) at virtual time zero
     int64_t wokeAt_ = 0;
     RunStats stats_;
 

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
+#include <X11/extensions/sync.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/render.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -47,7 +49,29 @@ template <typename Make> bool notRefused(Display* display, Make make) {
 // What a request sent to the server may still be reading from.
 constexpr unsigned ReadsPicture0 = 1;
 constexpr unsigned ReadsPicture1 = 2;
-constexpr unsigned ReadsImage = 4;
+constexpr unsigned ReadsImage0 = 4; // and the next bits up for the other images
+
+// The most frames made at one wake: the first shown at once, the others
+// held back in the server until their time. Each wake costs the process
+// more than making a frame does on a virtual machine (some 40 µs there,
+// against a frame's 100); more frames a wake would save less and leave the
+// keys read less often (every 50 ms at three).
+constexpr int MostFramesAWake = 3;
+// The host's images take at most this much shared memory together: fewer
+// frames a wake in the largest windows, where a frame's writing outweighs
+// the wake anyway.
+constexpr size_t MostImageBytes = 24u << 20;
+constexpr unsigned ReadsImages = ((1u << MostFramesAWake) - 1) * ReadsImage0;
+
+// Longer than this ahead, a frame is shown at once rather than held back:
+// the server's clock is not what it was taken to be.
+constexpr int64_t LongestHoldNanoseconds = 100'000'000;
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 // Memory shared with the server.
 struct Segment {
@@ -83,9 +107,11 @@ struct Segment {
 
 } // namespace
 
-// Made with Xlib, as SDL's display connection is; each frame's requests go
-// straight through that connection's XCB side, which sends them without
-// Xlib's read for events after every flush.
+// Made with Xlib on a connection of its own to SDL's display: a frame held
+// back until its time holds back every request behind it on the connection,
+// and SDL's own are not to wait for it. Each frame's requests go straight
+// through the connection's XCB side, which sends them without Xlib's read
+// for events after every flush.
 struct X11Picture::Resources {
     Display* display = nullptr;
     xcb_connection_t* connection = nullptr;
@@ -93,10 +119,18 @@ struct X11Picture::Resources {
     GC gc = nullptr;
     Segment pictureMemory;
     platform::Picture* pictures = nullptr; // two, in pictureMemory
-    // The host's enlargement, as large as the window's fit.
-    Segment imageMemory;
-    uint32_t* image = nullptr;
+    // The host's enlargement, as large as the window's fit: one for each
+    // frame made at a wake, so that none is written while the server may
+    // still be holding a frame back from it.
+    Segment imageMemory[MostFramesAWake];
+    uint32_t* image[MostFramesAWake] = {};
+    int images = 1;
+    int nextImage = 0;
     size_t imagePixels = 0;
+    // The server's clock in milliseconds (SYNC's SERVERTIME counter), which
+    // a frame can be held back on; None where there is none.
+    XSyncCounter serverTime = None;
+    int64_t serverAheadMilliseconds = 0; // its reading less our monotonic clock's
     Scaler scaler{Scaler::Stores::Cached};
     // RENDER's side (none without RENDER 0.6): a picture is put into the
     // pixmap as it is and enlarged from there into the window.
@@ -119,13 +153,15 @@ struct X11Picture::Resources {
         if (display == nullptr) return;
         for (const Unanswered& request : unanswered)
             xcb_discard_reply(connection, request.sequence);
-        if (target != 0) XRenderFreePicture(display, target);
-        if (source != 0) XRenderFreePicture(display, source);
-        if (pixmap != 0) XFreePixmap(display, pixmap);
-        if (gc != nullptr) XFreeGC(display, gc);
+        // The server frees what was made on the connection when it closes;
+        // what it may refuse on the way (the window already gone) is of no
+        // consequence now.
         pictureMemory.release(display);
-        imageMemory.release(display);
-        XSync(display, False);
+        for (Segment& segment : imageMemory)
+            segment.release(display);
+        auto* previous = XSetErrorHandler(noteRefusal);
+        XCloseDisplay(display);
+        XSetErrorHandler(previous);
     }
 
     unsigned readsPicture(const platform::Picture& picture) const {
@@ -157,20 +193,83 @@ struct X11Picture::Resources {
             unanswered.pop_front();
         }
     }
-    // Room for the host's enlargement of `pixels` pixels.
+    // Room for the host's enlargement of `pixels` pixels, in each image.
     bool haveImage(size_t pixels) {
         if (pixels <= imagePixels) return true;
-        waitUntilRead(ReadsImage);
-        imageMemory.release(display);
-        image = nullptr;
+        waitUntilRead(ReadsImages);
         imagePixels = 0;
-        if (!imageMemory.attach(display, pixels * sizeof(uint32_t))) {
-            imageMemory.release(display);
-            return false;
+        for (int i = 0; i < MostFramesAWake; ++i) {
+            imageMemory[i].release(display);
+            image[i] = nullptr;
         }
-        image = reinterpret_cast<uint32_t*>(imageMemory.info.shmaddr);
+        const size_t bytes = pixels * sizeof(uint32_t);
+        images =
+            serverTime == None
+                ? 1
+                : static_cast<int>(std::clamp<size_t>(MostImageBytes / bytes, 1, MostFramesAWake));
+        for (int i = 0; i < images; ++i) {
+            if (!imageMemory[i].attach(display, bytes)) {
+                imageMemory[i].release(display);
+                if (i == 0) return false;
+                images = i; // fewer frames held back at a time
+                break;
+            }
+            image[i] = reinterpret_cast<uint32_t*>(imageMemory[i].info.shmaddr);
+        }
+        nextImage = 0;
         imagePixels = pixels;
         return true;
+    }
+
+    int framesAWake() const {
+        if (serverTime == None) return 1;
+        // The two pictures take turns, and the one scanned into next must
+        // have been read: a frame shown at once is read only a moment later.
+        return enlarger == Enlarger::Host ? images : 2;
+    }
+
+    // Finds the server's clock and how far it is from ours.
+    void findServerTime() {
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XSyncQueryExtension(display, &eventBase, &errorBase) ||
+            !XSyncInitialize(display, &major, &minor))
+            return;
+        int count = 0;
+        XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+        XSyncCounter found = None;
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(counters[i].name, "SERVERTIME") == 0) found = counters[i].counter;
+        if (counters != nullptr) XSyncFreeSystemCounterList(counters);
+        if (found == None) return;
+        XSyncValue value{};
+        const int64_t before = monotonicNanoseconds();
+        if (XSyncQueryCounter(display, found, &value) == 0) return;
+        const int64_t after = monotonicNanoseconds();
+        const int64_t reading = static_cast<int64_t>(
+            static_cast<uint64_t>(XSyncValueHigh32(value)) << 32 | XSyncValueLow32(value));
+        serverAheadMilliseconds = reading - (before + after) / 2 / 1'000'000;
+        serverTime = found;
+    }
+
+    // The requests sent after this wait until the server's clock reaches
+    // `when` (our monotonic nanoseconds).
+    void holdUntil(int64_t when) {
+        const int64_t ahead = when - monotonicNanoseconds();
+        if (serverTime == None || ahead <= 0 || ahead > LongestHoldNanoseconds) return;
+        const int64_t at = (when + 500'000) / 1'000'000 + serverAheadMilliseconds;
+        XSyncWaitCondition condition{};
+        condition.trigger.counter = serverTime;
+        condition.trigger.value_type = XSyncAbsolute;
+        XSyncIntsToValue(&condition.trigger.wait_value, static_cast<unsigned>(at & 0xFFFFFFFF),
+                         static_cast<int>(at >> 32));
+        condition.trigger.test_type = XSyncPositiveComparison;
+        XSyncIntsToValue(&condition.event_threshold, 0, 0);
+        // Xlib hands its buffered request to XCB before XCB sends the next
+        // of the frame's, so it goes first.
+        XSyncAwait(display, &condition, 1);
     }
 
     void setFactors(int x, int y) {
@@ -200,20 +299,26 @@ struct X11Picture::Resources {
     }
     // Rows first..end-1 of the host's enlargement, `width` x `height`, into
     // the window with its top left at x, y.
-    void putImage(int width, int height, int first, int end, int x, int y) {
+    void putImage(int which, int width, int height, int first, int end, int x, int y) {
         xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(window),
                           static_cast<xcb_gcontext_t>(XGContextFromGC(gc)),
                           static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
                           static_cast<uint16_t>(first), static_cast<uint16_t>(width),
                           static_cast<uint16_t>(end - first), static_cast<int16_t>(x),
                           static_cast<int16_t>(y + first), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                          static_cast<xcb_shm_seg_t>(imageMemory.info.shmseg), 0);
+                          static_cast<xcb_shm_seg_t>(imageMemory[which].info.shmseg), 0);
     }
 };
 
 std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long window) {
-    auto* display = static_cast<Display*>(displayHandle);
-    if (display == nullptr || window == 0) return nullptr;
+    auto* shared = static_cast<Display*>(displayHandle);
+    if (shared == nullptr || window == 0) return nullptr;
+    std::unique_ptr<X11Picture> self(new X11Picture);
+    self->x_ = std::make_unique<Resources>();
+    Resources& x = *self->x_;
+    x.display = XOpenDisplay(DisplayString(shared));
+    Display* display = x.display;
+    if (display == nullptr) return nullptr;
     if (!XShmQueryExtension(display)) return nullptr;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
@@ -246,10 +351,6 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
         XRenderQueryVersion(display, &major, &minor) != 0 && (major > 0 || minor >= 6))
         format = XRenderFindVisualFormat(display, visual);
 
-    std::unique_ptr<X11Picture> self(new X11Picture);
-    self->x_ = std::make_unique<Resources>();
-    Resources& x = *self->x_;
-    x.display = display;
     x.connection = XGetXCBConnection(display);
     x.window = window;
     if (!x.pictureMemory.attach(display, 2 * sizeof(platform::Picture))) return nullptr;
@@ -292,6 +393,8 @@ std::unique_ptr<X11Picture> X11Picture::open(void* displayHandle, unsigned long 
     // The image as large as the window is now; a larger window makes it anew.
     const size_t windowPixels = static_cast<size_t>(std::max(attributes.width, 1)) *
                                 static_cast<size_t>(std::max(attributes.height, 1));
+    const char* hold = std::getenv("VELLORUM_X11_HOLD");
+    if (hold == nullptr || std::strcmp(hold, "off") != 0) x.findServerTime();
     if (x.enlarger == Enlarger::Host && !x.haveImage(windowPixels)) {
         if (format == nullptr) return nullptr;
         x.enlarger = Enlarger::Server;
@@ -318,7 +421,7 @@ bool X11Picture::takes(int pictureWidth, int pictureHeight, const Rect& fit) {
 }
 
 bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
-                      bool whole, int windowWidth, int windowHeight) {
+                      bool whole, int windowWidth, int windowHeight, int64_t notBefore) {
     Resources& x = *x_;
     const int height = shown.height;
     if (whole) {
@@ -337,6 +440,7 @@ bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
         firstRow = 0;
         lastRow = height - 1;
     }
+    if (notBefore != 0) x.holdUntil(notBefore);
     if (whole) {
         const xcb_rectangle_t borders[4] = {
             {0, 0, static_cast<uint16_t>(windowWidth), static_cast<uint16_t>(fit.y)},
@@ -351,13 +455,18 @@ bool X11Picture::show(const platform::Picture& shown, int firstRow, int lastRow,
                                 static_cast<xcb_gcontext_t>(XGContextFromGC(x.gc)), 4, borders);
     }
     if (x.enlarger == Enlarger::Host) {
-        x.waitUntilRead(ReadsImage);
+        // Each image holds only the rows last scaled into it, and only those
+        // are sent from it.
+        const int which = x.nextImage;
+        x.nextImage = (which + 1) % x.images;
+        const unsigned reads = ReadsImage0 << which;
+        x.waitUntilRead(reads);
         const Scaler::Rows rows =
-            x.scaler.scale(shown.pixels, shown.width, height, x.image, fit.width, fit.width,
+            x.scaler.scale(shown.pixels, shown.width, height, x.image[which], fit.width, fit.width,
                            fit.height, firstRow, lastRow);
         if (rows.end > rows.first)
-            x.putImage(fit.width, fit.height, rows.first, rows.end, fit.x, fit.y);
-        x.answerAfter(ReadsImage);
+            x.putImage(which, fit.width, fit.height, rows.first, rows.end, fit.x, fit.y);
+        x.answerAfter(reads);
     } else {
         const int rows = lastRow - firstRow + 1;
         x.putPicture(shown, firstRow, rows);
@@ -380,12 +489,8 @@ void X11Picture::beforeWriting(const platform::Picture& picture) {
     x.waitUntilRead(x.readsPicture(picture));
 }
 
-bool X11Picture::awaitsAnswers() const {
-    return !x_->unanswered.empty();
-}
-
-void X11Picture::collectAnswers() {
-    x_->takeAnswers();
+int X11Picture::framesAWake() const {
+    return x_->framesAWake();
 }
 
 } // namespace host
@@ -411,7 +516,7 @@ bool X11Picture::takes(int, int, const Rect&) {
     return false;
 }
 
-bool X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int) {
+bool X11Picture::show(const platform::Picture&, int, int, const Rect&, bool, int, int, int64_t) {
     return false;
 }
 
@@ -422,11 +527,9 @@ const std::string& X11Picture::choice() const {
 
 void X11Picture::beforeWriting(const platform::Picture&) {}
 
-bool X11Picture::awaitsAnswers() const {
-    return false;
+int X11Picture::framesAWake() const {
+    return 1;
 }
-
-void X11Picture::collectAnswers() {}
 
 } // namespace host
 

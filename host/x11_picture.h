@@ -47,19 +47,22 @@ class X11Picture {
     // taken when a picture or image it may still read is written again.
     // False when nothing could be shown (no memory for a larger image, and
     // no RENDER to fall back on): the caller draws it another way.
+    // A `notBefore` (monotonic nanoseconds, at most a tenth of a second
+    // ahead) holds the frame back in the server until then, where
+    // framesAWake is above 1.
     bool show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
-              bool whole, int windowWidth, int windowHeight);
+              bool whole, int windowWidth, int windowHeight, int64_t notBefore = 0);
+
+    // How many frames can be made at one wake: the first is shown at once,
+    // the others held back in the server until their time (on its SYNC
+    // clock). 1 where it cannot hold them. Tests set VELLORUM_X11_HOLD to
+    // "off" to show every frame as it comes.
+    int framesAWake() const;
 
     // Before one of the two pictures is scanned into again: makes sure the
     // server has read what was shown from it (its answer has long come by
     // the next retrace, so this hardly ever waits).
     void beforeWriting(const platform::Picture& picture);
-
-    // Whether the server has yet to answer a request sent with a frame.
-    bool awaitsAnswers() const;
-    // Takes the answers that have come (read from the connection by Xlib
-    // or by this), without waiting for more.
-    void collectAnswers();
 
   private:
     X11Picture() = default;

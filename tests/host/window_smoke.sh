@@ -140,19 +140,26 @@ if in_part 1 && start_window window2x "$probe" --scale 2 --no-sound; then
     [ ! -s "$work/window2x.err" ] || fail "window2x: SIGTERM was not quiet: $(cat "$work/window2x.err")"
 fi
 
-# Xvfb draws on the CPU alone (no DRI3): the host enlarges, and --stats says why.
-! in_part 1 || grep -q "window picture enlarged by the host: the X server has no DRI3" "$work/window1x.err" ||
-    fail "window1x: --stats does not say that the host enlarged the picture, and why"
+# Xvfb draws on the CPU alone (no DRI3): the host enlarges, and --stats says
+# why. It has the SYNC clock: three frames are made at each wake.
+if in_part 1; then
+    grep -q "window picture enlarged by the host: the X server has no DRI3" "$work/window1x.err" ||
+        fail "window1x: --stats does not say that the host enlarged the picture, and why"
+    grep -q "window frames made at a wake 3, the later held back" "$work/window1x.err" ||
+        fail "window1x: --stats does not say that frames were held back: $(cat "$work/window1x.err")"
+fi
 
 # Each side forced (VELLORUM_X11_ENLARGE, for tests): the host repeating the
-# pixels into a window-sized image in shared memory that the server copies,
-# and the server enlarging through RENDER. Both show the same picture at 1x
-# and, once the window is made 1280x960 (a larger image for the host), at 2x.
-for enlarger in host server; do
-    name=enlarged-by-$enlarger
+# pixels into window-sized images in shared memory that the server copies,
+# and the server enlarging through RENDER; and the host's side once more with
+# every frame shown as it comes (VELLORUM_X11_HOLD=off), one frame a wake.
+# All show the same picture at 1x and, once the window is made 1280x960 (a
+# larger image for the host), at 2x.
+while read -r name enlarger hold frames; do
     said="by the host"
     [ "$enlarger" = server ] && said="by the X server (RENDER)"
-    if in_part 1 && start_window "$name" env VELLORUM_X11_ENLARGE=$enlarger "$probe" --scale 1 --no-sound --stats; then
+    if in_part 1 && start_window "$name" env VELLORUM_X11_ENLARGE=$enlarger VELLORUM_X11_HOLD=$hold \
+        "$probe" --scale 1 --no-sound --stats; then
         xdotool key Down
         xdotool key shift+2
         expect_picture "$name-1x" "$work/reference.png" 640x480
@@ -164,8 +171,14 @@ for enlarger in host server; do
         wait_exit "$name"
         grep -q "window picture enlarged $said, as VELLORUM_X11_ENLARGE asks" "$work/$name.err" ||
             fail "$name: not enlarged $said: $(cat "$work/$name.err")"
+        grep -q "window frames made at a wake $frames\b" "$work/$name.err" ||
+            fail "$name: not $frames frames a wake: $(cat "$work/$name.err")"
     fi
-done
+done <<'CASES'
+enlarged-by-host host on 3
+enlarged-by-server server on 2
+host-unheld host off 1
+CASES
 
 # The smooth fit at 1280x960 is a whole factor too: the host's own scaler
 # repeats the same pixels as the display server does for the default fit.
