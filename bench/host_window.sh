@@ -2,7 +2,7 @@
 # The window host under Xvfb on the sample report: the share of one core it
 # takes while the menu (mode 12h) waits for a key, over IDLE_SECONDS (20) of
 # wall time, and its --stats (the frames late or dropped among all); then the
-# time from a key event to the program (bench_host_window_keys).
+# time from a key press sent to the window to the program (bench_host_window_keys).
 # Targets: at most 2% of a core, at most 0.5% of the frames late or dropped,
 # keys within a frame.
 # Usage: bench/host_window.sh BUILD_DIR

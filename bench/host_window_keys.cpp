@@ -1,15 +1,20 @@
-// How long a key takes from the window's event queue to the program, in the
-// window host with a program waiting for keys in mode 12h. The target: the
-// next retrace, so never more than one frame (16.7 ms at 59.94 Hz). Needs a
-// display (bench/host_window.sh runs it under Xvfb); skipped without one.
+// How long a key takes from the X server to the program, in the window host
+// with a program waiting for keys in mode 12h: each key is sent to the window
+// as a key press event on a connection of the typist's own, as a keyboard's
+// comes. The target: never more than one frame (16.7 ms at 59.94 Hz). Needs
+// an X display (bench/host_window.sh runs it under Xvfb); skipped without one.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -47,32 +52,70 @@ void noLoad() {}
     }
 }
 
-void push(SDL_Scancode code) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = code;
-    SDL_PushEvent(&event);
+// The host's window, by its title.
+Window findWindow(Display* display) {
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, "Vellorum") == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+// A key pressed and let go in the window, as the server sends it.
+void press(Display* display, Window window, KeySym symbol) {
+    XKeyEvent key{};
+    key.display = display;
+    key.window = window;
+    key.root = DefaultRootWindow(display);
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, symbol);
+    for (int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&key));
+    }
+    XFlush(display);
 }
 
 void typist() {
     while (!programStarted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Display* display = XOpenDisplay(nullptr);
+    const Window window = display != nullptr ? findWindow(display) : 0;
+    if (window == 0) {
+        // Ends the run (as SIGTERM does any): the program has read no key,
+        // and the benchmark says so.
+        if (display != nullptr) XCloseDisplay(display);
+        std::raise(SIGTERM);
+        return;
+    }
     std::mt19937 random(1995);
     std::uniform_int_distribution<int> pause(20, 90);
     for (int i = 0; i < Keys; ++i) {
         // At random moments, so that every phase of the frame is tried.
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         pushedAt[i] = Clock::now();
-        push(SDL_SCANCODE_DOWN);
+        press(display, window, XK_Down);
         auto deadline = Clock::now() + std::chrono::seconds(2);
         while (keysRead.load() <= i && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    push(SDL_SCANCODE_ESCAPE);
+    press(display, window, XK_Escape);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    push(SDL_SCANCODE_SPACE); // leaves the final screen
+    press(display, window, XK_space); // leaves the final screen
+    XCloseDisplay(display);
 }
 
 void BM_WindowKeyToProgram(benchmark::State& state) {

@@ -346,11 +346,11 @@ bool WindowHost::eventsMayWait() {
     return false;
 }
 
-void WindowHost::sleepUntil(int64_t when) {
+bool WindowHost::sleepUntil(int64_t when, int64_t eventsFrom) {
     displayReadable_ = false;
     if (displayConnection_ < 0) {
         host::sleepUntil(when);
-        return;
+        return false;
     }
     pollfd connection{displayConnection_, POLLIN, 0};
     // The sleep watches the display connection as well: one call both waits
@@ -364,14 +364,19 @@ void WindowHost::sleepUntil(int64_t when) {
         int ready = ::ppoll(&connection, 1, &timeout, nullptr);
         if (ready > 0) {
             displayReadable_ = true;
+            if (eventsFrom < when) {
+                host::sleepUntil(eventsFrom);
+                return true;
+            }
             host::sleepUntil(when);
-            return;
+            return false;
         }
-        if (ready == 0) return;
+        if (ready == 0) return false;
         left = when - monotonicNow(); // interrupted
     }
     connection.revents = 0;
     displayReadable_ = ::poll(&connection, 1, 0) > 0;
+    return false;
 }
 
 void WindowHost::handleEvents(platform::Machine& machine) {
@@ -671,11 +676,23 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
             return;
         }
     }
+    const bool madeAhead = madeAhead_ > 0;
     madeAhead_ = 0;
     stats_.slowestFrameNanoseconds =
         std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
 
-    sleepUntil(target);
+    // A key (or whatever the display sent) is not to wait for the frames made
+    // ahead to be shown: the next frame is made at once, so that the program
+    // has the key now, and held back until the time this sleep would have
+    // ended; the one after it waits for its own time. Not before the frame
+    // whose image that one takes has been shown, which also keeps the
+    // machine at most that many frames ahead.
+    const int64_t eventsFrom =
+        madeAhead ? target - x11Picture_->framesAWake() * frameNanoseconds : INT64_MAX;
+    if (sleepUntil(target, eventsFrom)) {
+        madeAhead_ = std::max(x11Picture_->framesAWake() - 1, 1);
+        aheadShownAt_ = target;
+    }
     wokeAt_ = monotonicNow();
     handleEvents(machine);
     holdWhilePaused(machine);
