@@ -540,9 +540,11 @@ void WindowHost::present(platform::Machine& machine, bool rescan, int64_t notBef
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return;
     if (presentThroughServer(notBefore)) return;
     if (onServer_) {
-        // The window surface's pixels are older than what the window shows.
+        // The window surface's pixels are older than what the window shows,
+        // and frames held back in the server would be shown over them.
         onServer_ = false;
         repaint_ = true;
+        if (x11Picture_ != nullptr) x11Picture_->finishShowing();
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;

@@ -493,6 +493,10 @@ int X11Picture::framesAWake() const {
     return x_->framesAWake();
 }
 
+void X11Picture::finishShowing() {
+    x_->waitUntilRead(ReadsPicture0 | ReadsPicture1 | ReadsImages);
+}
+
 } // namespace host
 
 #else
@@ -530,6 +534,8 @@ void X11Picture::beforeWriting(const platform::Picture&) {}
 int X11Picture::framesAWake() const {
     return 1;
 }
+
+void X11Picture::finishShowing() {}
 
 } // namespace host
 

@@ -59,6 +59,10 @@ class X11Picture {
     // "off" to show every frame as it comes.
     int framesAWake() const;
 
+    // Until the server has shown every frame sent, those held back too:
+    // before the window is drawn on another way, which nothing holds back.
+    void finishShowing();
+
     // Before one of the two pictures is scanned into again: makes sure the
     // server has read what was shown from it (its answer has long come by
     // the next retrace, so this hardly ever waits).

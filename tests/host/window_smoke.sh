@@ -208,6 +208,20 @@ if in_part 2 && start_window interrupted "$probe" --scale 1 --no-sound; then
 fi
 set +m
 
+# Paused while every row changes from frame to frame, and with frames held
+# back in the X server: the notice stays on show, not drawn over by them.
+if in_part 2 && start_window paused-cycling env PATTERN_CYCLING=1 "$probe" --scale 1 --no-sound; then
+    sleep 0.5
+    xdotool key Pause
+    sleep 0.4
+    import -window "$window" "$work/paused-cycling.png"
+    ink=$(convert "$work/paused-cycling.png" -fill black +opaque "#F0F0E8" -fill white -opaque "#F0F0E8" \
+        -format "%[fx:round(mean*w*h)]" info:)
+    [ "${ink:-0}" -gt 0 ] || fail "paused-cycling: no notice on show while paused"
+    kill -TERM "$pid"
+    wait_exit paused-cycling
+fi
+
 # With no sound card (ALSA finds none here) the host says so in one line of
 # its own; ALSA's own complaints stay off the terminal.
 if in_part 2 && start_window nosound env SDL_AUDIODRIVER=alsa "$probe" --scale 1; then

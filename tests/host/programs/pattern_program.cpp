@@ -113,6 +113,18 @@ void pollingEntry() {
     }
 }
 
+void cyclingEntry() {
+    bios::setVideoMode(0x12);
+    drawPattern();
+    for (uint8_t shade = 0;; shade = static_cast<uint8_t>((shade + 1) & 0x3F)) {
+        vga::waitRetraceStart();
+        vga::out(0x3C8, 0x05);
+        for (int i = 0; i < 3; ++i)
+            vga::out(0x3C9, shade);
+        if (bios::keyWaiting()) record(bios::takeKey());
+    }
+}
+
 std::vector<uint32_t> expectedPicture(const std::vector<uint16_t>& keys) {
     auto rgb = [](int colour) {
         int index = colour == 15 ? 6 : colour;

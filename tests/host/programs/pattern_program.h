@@ -24,6 +24,9 @@ void load();
 void waitingEntry();
 // Polls bios::keyWaiting once a retrace and takes the key when one waits.
 void pollingEntry();
+// As pollingEntry, with colour 5 a new shade at every retrace: every row
+// but the dotted ones changes from each frame to the next.
+void cyclingEntry();
 
 // The picture after these keys were read (only the bands of the first 10 show).
 std::vector<uint32_t> expectedPicture(const std::vector<uint16_t>& keys);

@@ -4,9 +4,13 @@
 #include "host/vellorum.h"
 #include "pattern_program.h"
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
     host::ProgramEntryPoints program;
     program.load = pattern::load;
-    program.entry = pattern::waitingEntry;
+    // PATTERN_CYCLING: a picture that changes at every retrace.
+    program.entry =
+        std::getenv("PATTERN_CYCLING") != nullptr ? pattern::cyclingEntry : pattern::waitingEntry;
     return host::runVellorum(argc, argv, program);
 }
