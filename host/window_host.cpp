@@ -327,9 +327,11 @@ void WindowHost::holdWhilePaused(platform::Machine& machine) {
     if (notice_.text() == "paused") notice_.clear();
     const int64_t held = monotonicNow() - start;
     // The machine's time did not pass meanwhile: real time is taken up
-    // where it stood, and nothing is late for the pause.
+    // where it stood, and nothing is late for the pause (nor is the frame
+    // made after a key that paused shown early: it keeps its time too).
     realOrigin_ += held;
     wokeAt_ += held;
+    aheadShownAt_ += held;
     if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
