@@ -548,6 +548,9 @@ void WindowHost::present(platform::Machine& machine, bool rescan, int64_t notBef
         repaint_ = true;
         if (x11Picture_ != nullptr) x11Picture_->finishShowing();
     }
+    // Nothing holds back what the surface shows: a frame made ahead waits
+    // here for its time instead.
+    if (notBefore > monotonicNow()) host::sleepUntil(notBefore);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     bool whole = repaint_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
