@@ -680,6 +680,11 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
             // ended: one wake for several frames.
             ++madeAhead_;
             aheadShownAt_ = target;
+            // The slowest frame is one frame's work, not a wake's.
+            const int64_t made = monotonicNow();
+            stats_.slowestFrameNanoseconds =
+                std::max(stats_.slowestFrameNanoseconds, made - wokeAt_);
+            wokeAt_ = made;
             return;
         }
     }
