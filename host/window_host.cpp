@@ -327,9 +327,11 @@ void WindowHost::holdWhilePaused(platform::Machine& machine) {
     if (notice_.text() == "paused") notice_.clear();
     const int64_t held = monotonicNow() - start;
     // The machine's time did not pass meanwhile: real time is taken up
-    // where it stood, and nothing is late for the pause.
+    // where it stood, and nothing is late for the pause (nor is the frame
+    // made after a key that paused shown early: it keeps its time too).
     realOrigin_ += held;
     wokeAt_ += held;
+    aheadShownAt_ += held;
     if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
@@ -546,6 +548,9 @@ void WindowHost::present(platform::Machine& machine, bool rescan, int64_t notBef
         repaint_ = true;
         if (x11Picture_ != nullptr) x11Picture_->finishShowing();
     }
+    // Nothing holds back what the surface shows: a frame made ahead waits
+    // here for its time instead.
+    if (notBefore > monotonicNow()) host::sleepUntil(notBefore);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     bool whole = repaint_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
@@ -675,6 +680,11 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
             // ended: one wake for several frames.
             ++madeAhead_;
             aheadShownAt_ = target;
+            // The slowest frame is one frame's work, not a wake's.
+            const int64_t made = monotonicNow();
+            stats_.slowestFrameNanoseconds =
+                std::max(stats_.slowestFrameNanoseconds, made - wokeAt_);
+            wokeAt_ = made;
             return;
         }
     }

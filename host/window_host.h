@@ -54,9 +54,9 @@ class WindowHost : public ConsoleHost {
     // cheaper than asking SDL, which reads from the display connection.
     bool eventsMayWait();
     // Sleeps until `when` (monotonic nanoseconds), noting whether the
-    // display sent something meanwhile. Where it does, the sleep ends at
-    // once, or at `eventsFrom` if that is later but still before `when`;
-    // true when it ended so.
+    // display sent something meanwhile. Where it does and `eventsFrom` is
+    // before `when`, the sleep ends at `eventsFrom` instead (at once if that
+    // has passed); true when it ended so.
     bool sleepUntil(int64_t when, int64_t eventsFrom = INT64_MAX);
     void takePicture(platform::Machine& machine);
     // A `notBefore` (monotonic nanoseconds) holds the frame back until then

@@ -54,8 +54,8 @@ constexpr unsigned ReadsImage0 = 4; // and the next bits up for the other images
 // The most frames made at one wake: the first shown at once, the others
 // held back in the server until their time. Each wake costs the process
 // more than making a frame does on a virtual machine (some 40 µs there,
-// against a frame's 100); more frames a wake would save less and leave the
-// keys read less often (every 50 ms at three).
+// against a frame's 100); more frames a wake would save less, and put the
+// frames shown further behind the machine after a key ends a sleep early.
 constexpr int MostFramesAWake = 3;
 // The host's images take at most this much shared memory together: fewer
 // frames a wake in the largest windows, where a frame's writing outweighs

@@ -48,8 +48,8 @@ class X11Picture {
     // False when nothing could be shown (no memory for a larger image, and
     // no RENDER to fall back on): the caller draws it another way.
     // A `notBefore` (monotonic nanoseconds, at most a tenth of a second
-    // ahead) holds the frame back in the server until then, where
-    // framesAWake is above 1.
+    // ahead) holds the frame back in the server until then, where it has
+    // the SYNC clock to hold it on.
     bool show(const platform::Picture& shown, int firstRow, int lastRow, const Rect& fit,
               bool whole, int windowWidth, int windowHeight, int64_t notBefore = 0);
 
