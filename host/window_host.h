@@ -125,7 +125,9 @@ class WindowHost : public ConsoleHost {
     bool paced_ = false;
     bool paused_ = false;
     bool droppedLast_ = false;
-    int madeAhead_ = 0;        // frames made since the last wake, ahead of their time
+    // Frames made since the last wake, ahead of their time; after a key
+    // ended a sleep early, as many as make no more ahead before the next.
+    int madeAhead_ = 0;
     int64_t aheadShownAt_ = 0; // when the next such frame is shown
     int64_t realOrigin_ = 0;   // real time (ns) at virtual time zero
     int64_t wokeAt_ = 0;
