@@ -5,9 +5,16 @@
 
 #include <csignal>
 #include <cstdarg>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace host {
+
+int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void printStats(const RunStats& stats, std::FILE* out) {
     rusage usage{};

@@ -34,6 +34,10 @@ struct RunStats {
 // "vellorum: frames emulated N" and so on, one figure a line, on `out`.
 void printStats(const RunStats& stats, std::FILE* out);
 
+// The monotonic clock, in nanoseconds: what the window host paces by and
+// times the frames it holds back in the X server on.
+int64_t monotonicNow();
+
 // One line on standard error, prefixed "vellorum: ".
 [[gnu::format(printf, 1, 2)]] void hostMessage(const char* format, ...);
 

@@ -21,12 +21,6 @@
 namespace host {
 namespace {
 
-int64_t monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 void sleepUntil(int64_t when) {
     timespec until{static_cast<time_t>(when / 1'000'000'000),
                    static_cast<long>(when % 1'000'000'000)};
@@ -203,12 +197,8 @@ void WindowHost::close() {
         if (options_.stats) {
             hostMessage("window picture enlarged %s", x11Picture_->choice().c_str());
             const int frames = x11Picture_->framesAWake();
-            if (frames > 1)
-                hostMessage("window frames made at a wake %d, the later held back in the X "
-                            "server until their time",
-                            frames);
-            else
-                hostMessage("window frames made at a wake 1");
+            hostMessage("window frames made at a wake %d%s", frames,
+                        frames > 1 ? ", the later held back in the X server until their time" : "");
         }
         // The pictures go with the shared memory.
         havePicture_ = false;
@@ -655,6 +645,12 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
     }
     int64_t now = monotonicNow();
     int64_t target = realOrigin_ + virtualNow;
+    // The slowest frame is one frame's work, not a wake's.
+    auto endFrameWork = [this] {
+        const int64_t end = monotonicNow();
+        stats_.slowestFrameNanoseconds = std::max(stats_.slowestFrameNanoseconds, end - wokeAt_);
+        return end;
+    };
     const double rate = machine.refreshRate();
     const int64_t frameNanoseconds = rate > 1.0 ? static_cast<int64_t>(1e9 / rate) : 16'666'667;
 
@@ -680,18 +676,13 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
             // ended: one wake for several frames.
             ++madeAhead_;
             aheadShownAt_ = target;
-            // The slowest frame is one frame's work, not a wake's.
-            const int64_t made = monotonicNow();
-            stats_.slowestFrameNanoseconds =
-                std::max(stats_.slowestFrameNanoseconds, made - wokeAt_);
-            wokeAt_ = made;
+            wokeAt_ = endFrameWork();
             return;
         }
     }
     const bool madeAhead = madeAhead_ > 0;
     madeAhead_ = 0;
-    stats_.slowestFrameNanoseconds =
-        std::max(stats_.slowestFrameNanoseconds, monotonicNow() - wokeAt_);
+    endFrameWork();
 
     // A key (or whatever the display sent) is not to wait for the frames made
     // ahead to be shown: the next frame is made at once, so that the program
@@ -711,9 +702,10 @@ void WindowHost::onRetrace(platform::Machine& machine, uint64_t frame) {
 }
 
 bool WindowHost::mayMakeAhead() const {
-    // Only what goes through the server can be held back there.
-    return x11Picture_ != nullptr && madeAhead_ + 1 < x11Picture_->framesAWake() && onServer_ &&
-           !options_.smooth && notice_.opacity(monotonicNow()) == 0;
+    // Only what goes through the server can be held back there; a notice or
+    // the smooth fit sends the picture to the window surface, which leaves
+    // onServer_ false.
+    return x11Picture_ != nullptr && onServer_ && madeAhead_ + 1 < x11Picture_->framesAWake();
 }
 
 void WindowHost::lingerAfterExit(int programStatus) {

@@ -2,6 +2,8 @@
 
 #if defined(VELLORUM_X11_PICTURE)
 
+#include "host/host_common.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,12 +68,6 @@ constexpr unsigned ReadsImages = ((1u << MostFramesAWake) - 1) * ReadsImage0;
 // Longer than this ahead, a frame is shown at once rather than held back:
 // the server's clock is not what it was taken to be.
 constexpr int64_t LongestHoldNanoseconds = 100'000'000;
-
-int64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 // Memory shared with the server.
 struct Segment {
@@ -245,9 +241,9 @@ struct X11Picture::Resources {
         if (counters != nullptr) XSyncFreeSystemCounterList(counters);
         if (found == None) return;
         XSyncValue value{};
-        const int64_t before = monotonicNanoseconds();
+        const int64_t before = monotonicNow();
         if (XSyncQueryCounter(display, found, &value) == 0) return;
-        const int64_t after = monotonicNanoseconds();
+        const int64_t after = monotonicNow();
         const int64_t reading = static_cast<int64_t>(
             static_cast<uint64_t>(XSyncValueHigh32(value)) << 32 | XSyncValueLow32(value));
         serverAheadMilliseconds = reading - (before + after) / 2 / 1'000'000;
@@ -257,7 +253,7 @@ struct X11Picture::Resources {
     // The requests sent after this wait until the server's clock reaches
     // `when` (our monotonic nanoseconds).
     void holdUntil(int64_t when) {
-        const int64_t ahead = when - monotonicNanoseconds();
+        const int64_t ahead = when - monotonicNow();
         if (serverTime == None || ahead <= 0 || ahead > LongestHoldNanoseconds) return;
         const int64_t at = (when + 500'000) / 1'000'000 + serverAheadMilliseconds;
         XSyncWaitCondition condition{};
