@@ -351,14 +351,12 @@
     const usage = usages[event.code];
     if (usage !== undefined && typeKey(usage, modifiers(event))) event.preventDefault();
   });
-  canvas.addEventListener('click', function () {
-    startSound();
-    if (ended) startAgain();
-  });
-  sharp.addEventListener('click', function () {
-    startSound();
-    if (ended) startAgain();
-  });
+  // Either canvas may be the one on show.
+  for (const picture of [canvas, sharp])
+    picture.addEventListener('click', function () {
+      startSound();
+      if (ended) startAgain();
+    });
   document.getElementById('full').addEventListener('click', toggleFullscreen);
   document.getElementById('snap').addEventListener('click', screenshot);
 
@@ -526,12 +524,12 @@
   // it has come. The program's DOS reads wait for the pieces they touch
   // (web_host.cpp); what is not there yet reads as zeros to the loader,
   // which finds no data chunk in it.
-  function LazyFile(path, size, pieces, base) {
+  function LazyFile(path, size, pieces) {
     this.path = path;
     this.size = size;
     this.gone = false;
     this.pieces = pieces.map(function (p) {
-      const url = base + p.file.split('/').map(encodeURIComponent).join('/');
+      const url = p.file.split('/').map(encodeURIComponent).join('/');
       return { file: null, url: url, offset: p.offset, bytes: p.bytes, label: p.label,
                item: { size: p.packed || 0, received: 0, label: p.label }, state: null, data: null };
     });
@@ -656,8 +654,7 @@
       module.FS.writeFile(path, module.FS.readFile(published.path));
       return null;
     }
-    const file = new LazyFile(path, publishedModule.bytes,
-                              [publishedModule.piece], publishedModule.base);
+    const file = new LazyFile(path, publishedModule.bytes, [publishedModule.piece]);
     file.create();
     return file;
   }
@@ -904,7 +901,6 @@
   // (if it has one) fetched at once, the photos and the module as they are
   // wanted.
   function publishedShow(manifest) {
-    const base = '';
     const report = manifest.report;
     const recordBytes = programFiles.recordBytes || 64778;
     const pieces = report.pieces.map(function (p) {
@@ -913,12 +909,11 @@
                                                           : 'the report\u2019s menu and texts' }, p);
     });
     const show = { reportName: report.name, moduleName: '', files: [], module: null,
-                   reportFile: null, base: base };
-    show.reportPieces = pieces;
+                   reportFile: null, reportPieces: pieces };
     if (manifest.module) {
       show.moduleName = manifest.module.name;
       publishedModule = {
-        name: manifest.module.name, bytes: manifest.module.bytes, base: base,
+        name: manifest.module.name, bytes: manifest.module.bytes,
         piece: { file: manifest.module.file, offset: 0, bytes: manifest.module.bytes,
                  packed: manifest.module.bytes, label: 'the music (' + manifest.module.name + ')' },
       };
@@ -966,7 +961,7 @@
       }
       const show = publishedShow(parsed);
       // The report's file, before the program is there to hold it.
-      show.reportFile = new LazyFile('', parsed.report.bytes, show.reportPieces, show.base);
+      show.reportFile = new LazyFile('', parsed.report.bytes, show.reportPieces);
       show.reportFile.pieces.forEach(function (piece, i) {
         if (show.reportPieces[i].chunk) show.reportFile.load(piece, true);
       });
@@ -1038,7 +1033,6 @@
     // The data chunk: the program's start needs it.
     await Promise.all(reportFile.pieces.filter(function (p) { return p.state === 'coming'; })
                         .map(function (p) { return p.promise; }));
-    for (const piece of reportFile.pieces) if (piece.state === 'fetched') reportFile.write(piece);
     showProgress();
     const script = new URLSearchParams(location.search).get('keys') || '';
     if (start(dir, script))
