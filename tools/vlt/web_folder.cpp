@@ -18,8 +18,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -79,9 +82,7 @@ std::string hex8(std::uint32_t v) {
 
 // Every problem `vlt check` would find in the file but where it lies and
 // what it is called: the folder names it report.vlt, whatever it was.
-std::vector<std::string> reportProblems(const fs::path& path, StoredChunk& chunk) {
-    PhotoFileReader reader(path);
-    chunk = readChunk(reader);
+std::vector<std::string> reportProblems(PhotoFileReader& reader, const StoredChunk& chunk) {
     std::vector<std::string> problems =
         findFileProblems(reader.size(), reader.recordCount(), reader.bytesAfterRecords(),
                          reader.name(), chunk.bytes);
@@ -126,8 +127,7 @@ std::string previousModule(const fs::path& manifest) {
     return name;
 }
 
-} // namespace
-
+// gzip, as the page's DecompressionStream("gzip") reads it: no name, no time.
 std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> bytes) {
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -145,6 +145,9 @@ std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+// The web player: `--player` when given, else the one of the build tree vlt
+// was built in, else the installed one. Throws an Error naming where it
+// looked when there is none.
 fs::path findPlayer(const std::optional<fs::path>& given) {
     if (given) {
         if (!isPlayer(*given))
@@ -177,11 +180,14 @@ fs::path findPlayer(const std::optional<fs::path>& given) {
                 "): build one with 'make web', or name one with --player DIR");
 }
 
+} // namespace
+
 WebFolder publishWeb(const WebOptions& options) {
     const fs::path player = findPlayer(options.player);
 
-    StoredChunk chunk;
-    const std::vector<std::string> problems = reportProblems(options.report, chunk);
+    PhotoFileReader reader(options.report);
+    const StoredChunk chunk = readChunk(reader);
+    const std::vector<std::string> problems = reportProblems(reader, chunk);
     if (!problems.empty()) {
         for (const std::string& p : problems)
             std::cerr << terminal::printable(p) << "\n";
@@ -239,10 +245,7 @@ WebFolder publishWeb(const WebOptions& options) {
 
     WebFolder folder;
     std::ostringstream list;
-    PhotoFileReader reader(options.report);
-    const std::size_t records = chunk.bytes
-                                    ? std::size_t((reader.size() - chunk.bytes) / RecordSize)
-                                    : reader.recordCount();
+    const std::size_t records = reader.recordCount();
     auto piece = [&](const std::string& stem, std::uintmax_t offset, std::size_t size) {
         const std::vector<std::uint8_t> bytes = reader.readAt(offset, size);
         const std::vector<std::uint8_t> packed = gzip(bytes);

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 namespace vlt {
 
@@ -29,13 +27,5 @@ struct WebFolder {
 };
 
 WebFolder publishWeb(const WebOptions& options);
-
-// The web player: `--player` when given, else the one of the build tree vlt
-// was built in, else the installed one. Throws an Error naming where it
-// looked when there is none.
-std::filesystem::path findPlayer(const std::optional<std::filesystem::path>& given);
-
-// gzip, as the page's DecompressionStream("gzip") reads it: no name, no time.
-std::vector<std::uint8_t> gzip(std::span<const std::uint8_t> bytes);
 
 } // namespace vlt
