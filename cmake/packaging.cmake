@@ -15,20 +15,17 @@ set(VELLORUM_DATA_SUBDIR ${CMAKE_INSTALL_DATADIR}/vellorum)
 file(RELATIVE_PATH VELLORUM_DATADIR_FROM_BINDIR
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${VELLORUM_DATA_SUBDIR})
 
-# Where the sample report is installed, for the hint that vellorum gives when
-# it finds no photo file: tried beside the executable first, then at the
-# configured prefix.
-if(TARGET host_lib)
-  target_compile_definitions(host_lib PRIVATE
-    VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
-    VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
-endif()
-# The same for vlt web, which finds the installed web player there.
-if(TARGET vlt)
-  target_compile_definitions(vlt PRIVATE
-    VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
-    VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
-endif()
+# Where the sample report and the web player are installed, for the hint that
+# vellorum gives when it finds no photo file and for vlt web, which finds the
+# player there: tried beside the executable first, then at the configured
+# prefix.
+foreach(target host_lib vlt)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE
+      VELLORUM_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vellorum"
+      VELLORUM_DATADIR_FROM_BINDIR="${VELLORUM_DATADIR_FROM_BINDIR}")
+  endif()
+endforeach()
 
 # The programs install themselves (host/ and tools/vlt/). Check that they do,
 # so that a package without them is not built quietly.

@@ -186,10 +186,11 @@ dos::Result Dos::open(const char* name) {
     }
 
     const std::string& directory = machine_.config().currentDirectory;
-    char path[PATH_MAX];
     // DOS names know no case; the host's file system does. The path goes
-    // into this buffer: the slide show opens the photo file for every photo,
-    // and that must not take memory from the heap.
+    // straight into the slot's buffer, where reads name it to the host: the
+    // slide show opens the photo file for every photo, and that must not take
+    // memory from the heap.
+    char(&path)[PATH_MAX] = paths_[index];
     if (!filenames::find(directory.c_str(), name, path)) {
         if (::access(directory.c_str(), R_OK | X_OK) != 0) {
             diagnostic("cannot open \"%s\": the folder %s cannot be searched (%s)", what.c_str(),
@@ -227,7 +228,6 @@ dos::Result Dos::open(const char* name) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     files_[index] = fd;
-    std::memcpy(paths_[index], path, std::strlen(path) + 1);
     return {false, static_cast<uint16_t>(FirstHandle + index)};
 }
 
